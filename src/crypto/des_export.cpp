@@ -1,31 +1,32 @@
-// DoDES and Do3DES: the exports over the DES engine.
-#include "des.h"
+// DoDES and Do3DES: the exports over the cipher formats.
+#include "formats/ciphers.h"
 #include "frame/export_entry.h"
 
 namespace {
 
-// Blocks to transform: length rounded up to whole blocks. The bytes past length in the last
-// block are taken as they stand, not padded: hosts pad themselves.
-std::size_t blocksFor(std::int32_t length) {
-    return (static_cast<std::uint32_t>(length) + 7) / 8;
-}
+using tessaly::formats::Cipher;
 
-tessaly::des::Direction directionFor(std::int32_t mode) {
-    return mode == 1 ? tessaly::des::Direction::decipher : tessaly::des::Direction::encipher;
+// Mode 1 deciphers; every other mode enciphers. The length is rounded up to whole blocks and
+// the bytes past it in the last block are taken as they stand, not padded: hosts pad
+// themselves.
+void cryptInPlace(Cipher cipher, std::uint8_t* buffer, std::int32_t length, const std::uint8_t* key,
+                  std::int32_t mode) {
+    if (length <= 0) return;
+    const std::size_t keySize =
+        cipher == Cipher::des ? tessaly::des::DesEngine::keySize : tessaly::des::TripleDesEngine::keySize;
+    const tessaly::formats::KeyedCipher keyed(
+        cipher, {key, keySize}, mode == 1 ? tessaly::Direction::decipher : tessaly::Direction::encipher);
+    keyed.cryptBlocks({buffer, tessaly::formats::roundUpToBlocks(static_cast<std::size_t>(length), 8)});
 }
 
 }  // namespace
 
 TESSALY_EXPORT void TESSALY_API DoDES(std::uint8_t* buffer, std::int32_t length,
                                       const std::uint8_t* key, std::int32_t mode) {
-    if (length <= 0) return;
-    tessaly::des::cryptBlocks(std::span<const std::uint8_t, 8>(key, 8), buffer, blocksFor(length),
-                              directionFor(mode));
+    cryptInPlace(Cipher::des, buffer, length, key, mode);
 }
 
 TESSALY_EXPORT void TESSALY_API Do3DES(std::uint8_t* buffer, std::int32_t length,
                                        const std::uint8_t* key, std::int32_t mode) {
-    if (length <= 0) return;
-    tessaly::des::tripleCryptBlocks(std::span<const std::uint8_t, 16>(key, 16), buffer,
-                                    blocksFor(length), directionFor(mode));
+    cryptInPlace(Cipher::tripleDes, buffer, length, key, mode);
 }
