@@ -23,6 +23,7 @@ Features detect() {
     f.ssse3 = (c & bit_SSSE3) != 0;
     f.sse41 = (c & bit_SSE4_1) != 0;
     f.aesni = (c & bit_AES) != 0;
+    f.pclmul = (c & bit_PCLMUL) != 0;
     bool ymmSaved = false, zmmSaved = false;
     if ((c & bit_OSXSAVE) && (c & bit_AVX)) {
         unsigned xcr0Low = 0, xcr0High = 0;
@@ -43,7 +44,7 @@ Features detect() {
 }
 
 std::uint32_t pack(const Features& f) {
-    return 1u | f.ssse3 << 1 | f.sse41 << 2 | f.avx2 << 3 | f.aesni << 4 | f.sha << 5 | f.vaes << 6 | f.avx512vbmi << 7 | f.avx512ifma << 8;
+    return 1u | f.ssse3 << 1 | f.sse41 << 2 | f.avx2 << 3 | f.aesni << 4 | f.sha << 5 | f.vaes << 6 | f.avx512vbmi << 7 | f.avx512ifma << 8 | f.pclmul << 9;
 }
 
 Features unpack(std::uint32_t bits) {
@@ -56,6 +57,7 @@ Features unpack(std::uint32_t bits) {
     f.vaes = bits & 1u << 6;
     f.avx512vbmi = bits & 1u << 7;
     f.avx512ifma = bits & 1u << 8;
+    f.pclmul = bits & 1u << 9;
     return f;
 }
 

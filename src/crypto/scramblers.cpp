@@ -343,7 +343,37 @@ TESSALY_AVX2 void substituteAvx2(std::uint8_t* data, std::size_t length, bool in
 
 // ---- AVX-512 VBMI: the table itself in four registers ---------------------------------------
 
-#define TESSALY_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
+#define TESSALY_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,pclmul")))
+
+// Prefix XOR inside each 8-byte word by three shifts; then the words' last bytes, gathered
+// into one word, get their own prefix by a carry-less multiply with 0x0101..01 (which XORs
+// the word with itself shifted by every whole byte). Shifted one byte up, with the carry
+// XORed in, that word holds for each word of the block what the bytes before it come to,
+// and its byte 8 is the carry for the next block: the chain from block to block is an XOR
+// and a shuffle on one XMM register.
+TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
+    const __m512i wordLastBytes = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 0x3F372F271F170F07);
+    const __m512i wordIndex = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                                               0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
+                                               0x0101010101010101, 0);
+    const __m128i everyByte = _mm_set1_epi64x(0x0101010101010101), byte8 = _mm_set1_epi8(8);
+    __m128i carry = _mm_set1_epi8(static_cast<char>(seed));
+    std::size_t i = 0;
+    for (; i + 64 <= length; i += 64) {
+        const __m512i x = _mm512_loadu_si512(data + i);
+        __m512i words = _mm512_xor_si512(x, _mm512_slli_epi64(x, 8));
+        words = _mm512_xor_si512(words, _mm512_slli_epi64(words, 16));
+        words = _mm512_xor_si512(words, _mm512_slli_epi64(words, 32));
+        // (the masked extraction: GCC 12's plain cast reads an undefined register)
+        const __m128i lastBytes = _mm512_maskz_extracti32x4_epi32(0xF, _mm512_permutexvar_epi8(wordLastBytes, words), 0);
+        const __m128i before = _mm_xor_si128(_mm_slli_si128(_mm_clmulepi64_si128(lastBytes, everyByte, 0x00), 1), carry);
+        _mm512_storeu_si512(data + i, _mm512_xor_si512(words, _mm512_permutexvar_epi8(wordIndex, _mm512_castsi128_si512(before))));
+        carry = _mm_shuffle_epi8(before, byte8);
+    }
+    _mm256_zeroupper();
+    if (i > 0) seed = data[i - 1];
+    chainXorPlain(data + i, length - i, seed);
+}
 
 // Each byte picks its entry from the two 128-entry halves at once (VPERMI2B reads the low
 // seven bits of the index), and its top bit chooses between them.
@@ -374,8 +404,8 @@ const cpu::PathList<Path, 4>& paths() {
             list.add({"sse4.1", chainXorSsse3, unchainXorSsse3, rotateSsse3, substituteSse41});
         if (cpu.ssse3 && cpu.sse41 && cpu.avx2)
             list.add({"avx2", chainXorAvx2, unchainXorAvx2, rotateAvx2, substituteAvx2});
-        if (cpu.ssse3 && cpu.sse41 && cpu.avx2 && cpu.avx512vbmi)
-            list.add({"avx512vbmi", chainXorAvx2, unchainXorAvx2, rotateAvx2, substituteVbmi});
+        if (cpu.ssse3 && cpu.sse41 && cpu.avx2 && cpu.avx512vbmi && cpu.pclmul)
+            list.add({"avx512vbmi", chainXorVbmi, unchainXorAvx2, rotateAvx2, substituteVbmi});
 #endif
         return list;
     }();
