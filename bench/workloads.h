@@ -119,17 +119,27 @@ struct Rate {
 
 constexpr int runsPerFigure = 7;
 
+// Calls go in batches that take at least 0.2 ms each, and the clock is read once per batch:
+// a short call (one block) would otherwise be timed together with the clock, which costs more
+// under Wine than natively.
 inline Rate measure(const std::function<void()>& run, std::size_t bytes) {
     using clock = std::chrono::steady_clock;
     run();  // warm up caches and tables
+    std::size_t batch = 1;
+    for (;;) {
+        const auto start = clock::now();
+        for (std::size_t i = 0; i < batch; ++i) run();
+        if (std::chrono::duration<double>(clock::now() - start).count() >= 0.0002) break;
+        batch *= 2;
+    }
     std::vector<double> rates;
     for (int sample = 0; sample < runsPerFigure; ++sample) {
         std::size_t calls = 0;
         const auto start = clock::now();
         std::chrono::duration<double> elapsed{};
         do {
-            run();
-            ++calls;
+            for (std::size_t i = 0; i < batch; ++i) run();
+            calls += batch;
             elapsed = clock::now() - start;
         } while (elapsed.count() < 0.05);
         rates.push_back(static_cast<double>(bytes) * calls / elapsed.count() / 1e6);

@@ -556,8 +556,11 @@ TESSALY_VAES_TARGET void cryptBlocksWide(const AesEngine& context, std::uint8_t*
     _mm256_zeroupper();
 }
 
+// Below four blocks the narrow kernel is quicker: it skips broadcasting the round keys.
 void cryptBlocksVaes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
-    if (direction == Direction::encipher)
+    if (blockCount < 4)
+        cryptBlocksAesNi(context, blocks, blockCount, direction);
+    else if (direction == Direction::encipher)
         cryptBlocksWide<true>(context, blocks, blockCount);
     else
         cryptBlocksWide<false>(context, blocks, blockCount);
@@ -572,7 +575,7 @@ bool vaesAgreesWithAesNi() {
     setKeyAesNi(engine, key, Direction::encipher);
     std::uint8_t wide[2 * blockSize], narrow[2 * blockSize];
     for (std::size_t i = 0; i < sizeof wide; ++i) wide[i] = narrow[i] = static_cast<std::uint8_t>(i);
-    cryptBlocksVaes(engine, wide, 2, Direction::encipher);
+    cryptBlocksWide<true>(engine, wide, 2);
     cryptBlocksAesNi(engine, narrow, 2, Direction::encipher);
     return std::memcmp(wide, narrow, sizeof wide) == 0;
 }
@@ -591,9 +594,9 @@ const cpu::PathList<Path, 4>& paths() {
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
-        if (cpu.aesni && cpu.ssse3 && cpu.sse41) list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi});
+        if (cpu.aesni && cpu.ssse3 && cpu.sse41) list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, true});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
-            list.add({"vaes", setKeyAesNi, cryptBlocksVaes});
+            list.add({"vaes", setKeyAesNi, cryptBlocksVaes, true});
 #endif
         return list;
     }();
@@ -611,5 +614,7 @@ void AesEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direct
 }
 
 std::span<const Path> availablePaths() { return paths().all(); }
+
+bool runsOnAesNi() { return paths().fastest().onAesNi; }
 
 }  // namespace tessaly::aes

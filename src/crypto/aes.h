@@ -39,7 +39,10 @@ struct Path {
     const char* name;
     SetKeyFunction setKey;
     BlocksFunction cryptBlocks;
+    bool onAesNi = false;
 };
 std::span<const Path> availablePaths();
+// Whether AesEngine runs on AES-NI ("aes-ni" or "vaes").
+bool runsOnAesNi();
 
 }  // namespace tessaly::aes

@@ -8,10 +8,14 @@ TESSALY_EXPORT void TESSALY_API DoAES(std::uint8_t* buffer, std::int32_t length,
                                       std::int32_t mode) {
     using namespace tessaly::formats;
     if (length < 1) return;
-    tessaly::withStackScrubbed<tessaly::cipherStackDepth>([&] {
-        // keyLength only selects the key size; mode 0 enciphers, every other mode deciphers.
-        const KeyedCipher keyed(Cipher::aes, {key, aesKeySizeFor(keyLength)},
-                                mode == 0 ? tessaly::Direction::encipher : tessaly::Direction::decipher);
+    // keyLength only selects the key size; mode 0 enciphers, every other mode deciphers.
+    const auto work = [&] {
+        const KeyedAes keyed({key, aesKeySizeFor(keyLength)},
+                             mode == 0 ? tessaly::Direction::encipher : tessaly::Direction::decipher);
         keyed.cryptZeroPadded(buffer, static_cast<std::size_t>(length));
-    });
+    };
+    if (tessaly::aes::runsOnAesNi())
+        tessaly::withStackScrubbed<tessaly::aesNiStackDepth>(work);
+    else
+        tessaly::withStackScrubbed<tessaly::cipherStackDepth>(work);
 }

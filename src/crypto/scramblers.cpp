@@ -352,6 +352,9 @@ TESSALY_AVX2 void substituteAvx2(std::uint8_t* data, std::size_t length, bool in
 // and its byte 8 is the carry for the next block: the chain from block to block is an XOR
 // and a shuffle on one XMM register.
 TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
+    // (the masked forms throughout: GCC 12's plain ones read an undefined register)
+    constexpr __mmask8 allWords = 0xFF;
+    constexpr __mmask64 allBytes = ~__mmask64{0};
     const __m512i wordLastBytes = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 0x3F372F271F170F07);
     const __m512i wordIndex = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
                                                0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
@@ -361,13 +364,12 @@ TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint
     std::size_t i = 0;
     for (; i + 64 <= length; i += 64) {
         const __m512i x = _mm512_loadu_si512(data + i);
-        __m512i words = _mm512_xor_si512(x, _mm512_slli_epi64(x, 8));
-        words = _mm512_xor_si512(words, _mm512_slli_epi64(words, 16));
-        words = _mm512_xor_si512(words, _mm512_slli_epi64(words, 32));
-        // (the masked extraction: GCC 12's plain cast reads an undefined register)
-        const __m128i lastBytes = _mm512_maskz_extracti32x4_epi32(0xF, _mm512_permutexvar_epi8(wordLastBytes, words), 0);
+        __m512i words = _mm512_xor_si512(x, _mm512_maskz_slli_epi64(allWords, x, 8));
+        words = _mm512_xor_si512(words, _mm512_maskz_slli_epi64(allWords, words, 16));
+        words = _mm512_xor_si512(words, _mm512_maskz_slli_epi64(allWords, words, 32));
+        const __m128i lastBytes = _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi8(allBytes, wordLastBytes, words), 0);
         const __m128i before = _mm_xor_si128(_mm_slli_si128(_mm_clmulepi64_si128(lastBytes, everyByte, 0x00), 1), carry);
-        _mm512_storeu_si512(data + i, _mm512_xor_si512(words, _mm512_permutexvar_epi8(wordIndex, _mm512_castsi128_si512(before))));
+        _mm512_storeu_si512(data + i, _mm512_xor_si512(words, _mm512_maskz_permutexvar_epi8(allBytes, wordIndex, _mm512_castsi128_si512(before))));
         carry = _mm_shuffle_epi8(before, byte8);
     }
     _mm256_zeroupper();

@@ -53,6 +53,9 @@ decltype(auto) withStackScrubbed(Work&& work) {
 
 // How deep the keyed exports go, with room to spare.
 inline constexpr std::size_t cipherStackDepth = 8 * 1024;
+// DoAES where it runs on AES-NI, whose kernels keep shallow frames: a call on one block costs
+// little more than the scrub, so it is not made 8 KiB deep.
+inline constexpr std::size_t aesNiStackDepth = 2560;
 inline constexpr std::size_t digestStackDepth = 2 * 1024;
 inline constexpr std::size_t rsaStackDepth = 32 * 1024;
 

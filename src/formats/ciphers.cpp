@@ -62,17 +62,8 @@ void KeyedCipher::cryptBlocks(std::span<std::uint8_t> data) const {
 }
 
 std::size_t KeyedCipher::cryptZeroPadded(std::uint8_t* buffer, std::size_t length) const {
-    const std::size_t block = blockSize();
-    const std::size_t whole = length / block * block;
-    cryptBlocks({buffer, whole});
-    const std::size_t tail = length - whole;
-    if (tail == 0) return whole;
-    std::uint8_t last[16] = {};
-    std::memcpy(last, buffer + whole, tail);
-    cryptBlocks({last, block});
-    std::memcpy(buffer + whole, last, block);
-    wipe(last, sizeof last);
-    return whole + block;
+    const auto crypt = [this](std::span<std::uint8_t> data) { cryptBlocks(data); };
+    return blockSize() == 16 ? cryptZeroPaddedWith<16>(buffer, length, crypt) : cryptZeroPaddedWith<8>(buffer, length, crypt);
 }
 
 }  // namespace tessaly::formats

@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "crypto/aes.h"
 #include "crypto/blowfish.h"
 #include "crypto/des.h"
 #include "crypto/direction.h"
+#include "crypto/wipe.h"
 
 namespace tessaly::formats {
 
@@ -36,6 +38,22 @@ constexpr std::size_t aesKeySizeFor(std::int64_t keyLength) {
 // The Blowfish key among the first `available` bytes at key (at most 56 count): the bytes
 // before the first zero byte. Read byte by byte, so nothing past that zero byte is touched.
 std::span<const std::uint8_t> blowfishKeyIn(const std::uint8_t* key, std::size_t available);
+
+// The rule of the short last block, for any keyed cipher: cryptBlocks(span) transforms whole
+// blocks in place. See KeyedCipher::cryptZeroPadded.
+template <std::size_t BlockSize, typename CryptBlocks>
+std::size_t cryptZeroPaddedWith(std::uint8_t* buffer, std::size_t length, const CryptBlocks& cryptBlocks) {
+    const std::size_t whole = length / BlockSize * BlockSize;
+    cryptBlocks(std::span<std::uint8_t>(buffer, whole));
+    const std::size_t tail = length - whole;
+    if (tail == 0) return whole;
+    std::uint8_t last[BlockSize] = {};
+    std::memcpy(last, buffer + whole, tail);
+    cryptBlocks(std::span<std::uint8_t>(last));
+    std::memcpy(buffer + whole, last, BlockSize);
+    wipe(last, sizeof last);
+    return whole + BlockSize;
+}
 
 // A cipher keyed by these rules, for one direction. The key schedule lives inside (no heap)
 // and is wiped when the object goes.
@@ -68,6 +86,30 @@ private:
         aes::AesEngine aes_;
         blowfish::BlowfishEngine blowfish_;
     };
+};
+
+// AES alone, keyed as KeyedCipher keys it. Its object is the AES schedule and no more, where
+// KeyedCipher's holds room for Blowfish's 4 KiB: DoAES scrubs the stack its call used, and a
+// call on one block costs little more than that scrub.
+class KeyedAes {
+public:
+    // key: 16, 24 or 32 bytes.
+    KeyedAes(std::span<const std::uint8_t> key, Direction direction) : direction_(direction) {
+        aes_.setKey(key, direction);
+    }
+    ~KeyedAes() { wipeObject(aes_); }
+    KeyedAes(const KeyedAes&) = delete;
+    KeyedAes& operator=(const KeyedAes&) = delete;
+
+    std::size_t cryptZeroPadded(std::uint8_t* buffer, std::size_t length) const {
+        return cryptZeroPaddedWith<aes::blockSize>(buffer, length, [this](std::span<std::uint8_t> data) {
+            aes_.cryptBlocks(data.data(), data.size() / aes::blockSize, direction_);
+        });
+    }
+
+private:
+    aes::AesEngine aes_;
+    Direction direction_;
 };
 
 }  // namespace tessaly::formats
