@@ -210,6 +210,23 @@ TEST(Blowfish, UnkeyedInBothByteOrders) {
     EXPECT_EQ(r, 0x1792D23Au);
 }
 
+// Blocks go through eight, four or one at a time; every count around those batches gives what
+// each block alone gives, both ways.
+TEST(Blowfish, BatchesMatchOneBlockAtATime) {
+    std::mt19937 rng(7);
+    blowfish::BlowfishEngine engine;
+    engine.setKey(randomBytes(rng, 13));
+    for (std::size_t blocks = 0; blocks <= 27; ++blocks) {
+        const auto data = randomBytes(rng, 8 * blocks);
+        for (const Direction direction : {Direction::encipher, Direction::decipher}) {
+            auto batched = data, single = data;
+            engine.cryptBlocks(batched.data(), blocks, direction);
+            for (std::size_t i = 0; i < blocks; ++i) engine.cryptBlocks(single.data() + 8 * i, 1, direction);
+            EXPECT_EQ(batched, single) << blocks << " blocks";
+        }
+    }
+}
+
 // Many threads make their first calls at once; each must get what a lone call gets.
 TEST(Ciphers, ConcurrentCallsGiveLoneCallResults) {
     struct Job {
