@@ -24,6 +24,7 @@
 #include <sstream>
 #include <vector>
 
+#include "crypto/aes.h"
 #include "crypto/bignum.h"
 #include "peers.h"
 #include "workloads.h"
@@ -151,6 +152,27 @@ std::vector<PeerRate> peersWithoutAesNi(const std::string& row) {
     return rates;
 }
 
+// The fastest AES path of the core that does not use AES-NI (where the processor has AVX2,
+// the four-lane bitsliced one), timed on an AES row's work: key set-up and the blocks.
+const tessaly::aes::Path* fastestPathWithoutAesNi() {
+    const tessaly::aes::Path* fastest = nullptr;
+    for (const auto& path : tessaly::aes::availablePaths())
+        if (!path.onAesNi) fastest = &path;
+    return fastest;
+}
+
+Rate nativeWithoutAesNi(const Workload& w) {
+    const auto* path = fastestPathWithoutAesNi();
+    const bool decipher = w.name.find("decipher") != std::string::npos;
+    const auto direction = decipher ? tessaly::Direction::decipher : tessaly::Direction::encipher;
+    std::vector<std::uint8_t> data(w.bytes, 0x5A), key(16, 0x4B);
+    return tessaly::bench::measure([&] {
+        tessaly::aes::AesEngine engine;
+        path->setKey(engine, key, direction);
+        path->cryptBlocks(engine, data.data(), data.size() / tessaly::aes::blockSize, direction);
+    }, w.bytes);
+}
+
 std::string payloadOf(const Workload& w) {
     return w.bytes == tessaly::bench::megabyte ? "1 MiB"
            : w.bytes >= 10000                 ? std::to_string(w.bytes / 1000) + " KB"
@@ -193,11 +215,12 @@ void printRow(const std::vector<std::string>& cells) {
     std::puts(line.c_str());
 }
 
-void printTable(const std::vector<std::string>& columns, const std::vector<Row>& rows) {
+void printTable(const std::vector<std::string>& columns, const std::vector<Row>& rows, bool nativeRatio = false) {
     std::vector<std::string> header = {"Export", "payload"};
     for (const auto& column : columns) header.push_back(column);
     header.insert(header.end(), {"native core", "fastest peer", "peer figure"});
     for (const auto& column : columns) header.push_back(column.substr(0, column.find(" (")) + " / peer");
+    if (nativeRatio) header.push_back("native / peer");
     printRow(header);
     printRow(std::vector<std::string>(header.size(), "---"));
     for (const Row& row : rows) {
@@ -209,6 +232,7 @@ void printTable(const std::vector<std::string>& columns, const std::vector<Row>&
         cells.push_back(peer == nullptr ? "-" : peer->library == peer->what ? peer->library : peer->library + " " + peer->what);
         cells.push_back(peer == nullptr ? "-" : shownWithSpread(w, peer->rate));
         for (const Rate& dll : row.dlls) cells.push_back(ratio(dll.median, peer == nullptr ? 0 : peer->rate.median));
+        if (nativeRatio) cells.push_back(ratio(row.native.median, peer == nullptr ? 0 : peer->rate.median));
         printRow(cells);
     }
 }
@@ -398,9 +422,10 @@ int main(int argc, char** argv) {
         std::vector<Row> aesRows;
         for (const auto& w : workloads)
             if (w.name.rfind("DoAES", 0) == 0)
-                aesRows.push_back({&w, {portable->measure(w.name)}, {}, peersWithoutAesNi(w.name)});
-        std::printf("\nAES-NI off on both sides:\n\n");
-        printTable({"DLL, portable paths"}, aesRows);
+                aesRows.push_back({&w, {portable->measure(w.name)}, nativeWithoutAesNi(w), peersWithoutAesNi(w.name)});
+        std::printf("\nAES-NI off on both sides (native core: its fastest path without AES-NI, %s):\n\n",
+                    fastestPathWithoutAesNi()->name);
+        printTable({"DLL, portable paths"}, aesRows, true);
     }
     return 0;
 }

@@ -13,6 +13,12 @@
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_AES_NI 1
 #include <immintrin.h>
+#if defined(__GNUC__)
+// GCC and Clang warn that the bitsliced helpers would pass FourLanes (a YMM vector) by value in code
+// built without AVX. None of them is emitted out of line: all are flattened into the AVX2
+// kernel, which is the one caller.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #endif
 
 namespace tessaly::aes {
@@ -215,8 +221,14 @@ inline W mixColumns(W c) {  // 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} = 2(a_r + a_{
 }
 
 template <typename W>
+inline W timesXSquared(W x) {  // every byte times x^2: the two top bits reduce by 0x1B and 0x36
+    const W high = (x >> 6) & 0x0303030303030303;
+    return ((x & 0x3F3F3F3F3F3F3F3F) << 2) ^ high ^ (high << 1) ^ (high << 3) ^ (high << 4);
+}
+
+template <typename W>
 inline W inverseMixColumns(W c) {  // InvMixColumns is MixColumns after the matrix (5 0 4 0)
-    return mixColumns(c ^ timesX(timesX(c ^ rotateRows2(c))));
+    return mixColumns(c ^ timesXSquared(c ^ rotateRows2(c)));
 }
 
 // One block's two words: a holds columns 0 and 1, b columns 2 and 3.
@@ -325,6 +337,17 @@ void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size
 // Two lanes in one 128-bit register, which every x86-64 and AArch64 processor has.
 using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
 #define TESSALY_AES_TWO_LANES 1
+#endif
+
+#ifdef TESSALY_AES_NI
+// Four lanes in one YMM register, for processors with AVX2 whose AES-NI is absent or masked
+// (as some virtual machines do). Flattened, so that every helper is compiled for AVX2 inside it.
+using FourLanes = std::uint64_t __attribute__((vector_size(32)));
+[[gnu::flatten]] __attribute__((target("avx2"))) void cryptBlocksSlicedAvx2(
+    const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
+    cryptBlocksSliced<FourLanes>(context, blocks, blockCount, direction);
+    _mm256_zeroupper();
+}
 #endif
 
 // The key schedule's two primitives on its big-endian words, computed as the blocks are.
@@ -582,9 +605,9 @@ bool vaesAgreesWithAesNi() {
 
 #endif  // TESSALY_AES_NI
 
-const cpu::PathList<Path, 4>& paths() {
-    static const cpu::PathList<Path, 4> list = [] {
-        cpu::PathList<Path, 4> list;
+const cpu::PathList<Path, 5>& paths() {
+    static const cpu::PathList<Path, 5> list = [] {
+        cpu::PathList<Path, 5> list;
         const auto setKeySliced = [](AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
             return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
         };
@@ -594,6 +617,7 @@ const cpu::PathList<Path, 4>& paths() {
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
+        if (cpu.avx2) list.add({"bitsliced-4x64", setKeySliced, cryptBlocksSlicedAvx2});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41) list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, true});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
             list.add({"vaes", setKeyAesNi, cryptBlocksVaes, true});
