@@ -106,7 +106,8 @@ int32_t TESSALY_API DoBASE64(const uint8_t *input, int32_t inputLength, uint8_t 
  * cache what they read. With AVX-512, DES and triple DES run each whole run of 512 blocks
  * bitsliced, which reads no table. AES neither reads a table nor branches on the key or the
  * data, on every processor: AES-NI where the processor has it, and otherwise a bitsliced
- * cipher that computes the S-box (in AVX2 registers where there are some). */
+ * cipher that computes the S-box (in bit planes moved by SSSE3 or AVX2 byte shuffles where
+ * the processor has them). */
 
 /* DES with the library's own P permutation (so not standard DES output). The bytes past
  * length in the last block are enciphered as they stand (the caller pads). mode 1 deciphers;

@@ -14,9 +14,9 @@
 #define TESSALY_AES_NI 1
 #include <immintrin.h>
 #if defined(__GNUC__)
-// GCC and Clang warn that the bitsliced helpers would pass FourLanes (a YMM vector) by value in code
-// built without AVX. None of them is emitted out of line: all are flattened into the AVX2
-// kernel, which is the one caller.
+// GCC and Clang warn that the bitsliced helpers would pass SixteenBlocks (a YMM vector) by
+// value in code built without AVX. None of them is emitted out of line: all are flattened into
+// the AVX2 kernel, which is the one caller.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 #endif
@@ -340,12 +340,191 @@ using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
 #endif
 
 #ifdef TESSALY_AES_NI
-// Four lanes in one YMM register, for processors with AVX2 whose AES-NI is absent or masked
-// (as some virtual machines do). Flattened, so that every helper is compiled for AVX2 inside it.
-using FourLanes = std::uint64_t __attribute__((vector_size(32)));
-[[gnu::flatten]] __attribute__((target("avx2"))) void cryptBlocksSlicedAvx2(
+// ---- bitsliced in planes, with byte shuffles (SSSE3, AVX2) --------------------------------
+// Eight blocks, one to a register, become eight bit planes once on the way in (the same bit
+// transposition as above: plane k, byte m, bit j is bit k of byte m of block j) and stay so
+// for every round. ShiftRows and the row rotations of MixColumns then move whole bytes of a
+// plane, one PSHUFB each; multiplying by x renames planes. A YMM register holds a second
+// group of eight blocks in its upper half, which PSHUFB treats alike.
+
+using EightBlocks = std::uint64_t __attribute__((vector_size(16)));
+using SixteenBlocks = std::uint64_t __attribute__((vector_size(32)));
+using ByteIndices = std::array<std::uint8_t, 16>;
+
+// In place, by reference: Clang refuses YMM vectors by value in the helpers, which are built
+// without AVX until flattened into the kernel.
+__attribute__((target("ssse3"))) inline void shuffleBytes(EightBlocks& x, const ByteIndices& to) {
+    const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to.data()));
+    x = reinterpret_cast<EightBlocks>(_mm_shuffle_epi8(reinterpret_cast<__m128i>(x), indices));
+}
+__attribute__((target("avx2"))) inline void shuffleBytes(SixteenBlocks& x, const ByteIndices& to) {
+    const __m256i indices = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to.data())));
+    x = reinterpret_cast<SixteenBlocks>(_mm256_shuffle_epi8(reinterpret_cast<__m256i>(x), indices));
+}
+
+// Byte 4c + r of a block is row r of column c. Each table names the byte that lands there.
+template <typename Place>
+constexpr ByteIndices byteIndices(Place place) {
+    ByteIndices to{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) to[4 * column + row] = static_cast<std::uint8_t>(place(column, row));
+    return to;
+}
+constexpr ByteIndices shiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + r) % 4) + r; });
+constexpr ByteIndices inverseShiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + 4 - r) % 4) + r; });
+constexpr ByteIndices rowsUpOne = byteIndices([](int c, int r) { return 4 * c + (r + 1) % 4; });
+constexpr ByteIndices rowsUpTwo = byteIndices([](int c, int r) { return 4 * c + (r + 2) % 4; });
+
+// Times x, plane k being bit k: bit 7 reduces into bits 0, 1, 3 and 4.
+template <typename W>
+inline void timesXPlanes(const W (&p)[8], W (&out)[8]) {
+    out[0] = p[7];
+    out[1] = p[0] ^ p[7];
+    out[2] = p[1];
+    out[3] = p[2] ^ p[7];
+    out[4] = p[3] ^ p[7];
+    out[5] = p[4];
+    out[6] = p[5];
+    out[7] = p[6];
+}
+
+template <typename W>
+inline void mixColumnsPlanes(W (&p)[8]) {
+    W next[8], pair[8], doubled[8];
+    for (int k = 0; k < 8; ++k) {
+        next[k] = p[k];
+        shuffleBytes(next[k], rowsUpOne);
+        pair[k] = p[k] ^ next[k];
+    }
+    timesXPlanes(pair, doubled);
+    for (int k = 0; k < 8; ++k) {
+        p[k] = doubled[k] ^ next[k];
+        shuffleBytes(pair[k], rowsUpTwo);
+        p[k] ^= pair[k];
+    }
+}
+
+template <typename W>
+inline void inverseMixColumnsPlanes(W (&p)[8]) {
+    W sum[8], doubled[8], quadrupled[8];
+    for (int k = 0; k < 8; ++k) {
+        sum[k] = p[k];
+        shuffleBytes(sum[k], rowsUpTwo);
+        sum[k] ^= p[k];
+    }
+    timesXPlanes(sum, doubled);
+    timesXPlanes(doubled, quadrupled);
+    for (int k = 0; k < 8; ++k) p[k] ^= quadrupled[k];
+    mixColumnsPlanes(p);
+}
+
+template <typename W, bool Forward>
+inline void substitutePlaneState(W (&p)[8]) {
+    W x[8] = {p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]};  // the circuit's order: top bit first
+    if constexpr (Forward)
+        substitutePlanes(x);
+    else
+        inverseSubstitutePlanes(x);
+    for (int k = 0; k < 8; ++k) p[k] = x[7 - k];
+}
+
+// Plane k of a round key: byte m all ones where bit k of key byte m is set, for every block.
+template <typename W>
+using KeyPlanes = std::array<std::array<W, 8>, 15>;
+
+template <typename W>
+void planeRoundKeys(const AesEngine& context, KeyPlanes<W>& planes) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    for (int round = 0; round <= context.rounds; ++round) {
+        std::uint8_t key[16];
+        for (int word = 0; word < 4; ++word) store32_be(key + 4 * word, context.encipherKeys[4 * round + word]);
+        Bytes bytes;
+        std::memcpy(&bytes, key, sizeof key);
+        for (int k = 0; k < 8; ++k) {
+            const Bytes bit = Bytes{} + static_cast<std::uint8_t>(1u << k);
+            const Bytes plane = reinterpret_cast<Bytes>((bytes & bit) == bit);
+            for (std::size_t half = 0; half < sizeof(W); half += 16) std::memcpy(reinterpret_cast<std::uint8_t*>(&planes[round][k]) + half, &plane, 16);
+        }
+        wipe(key, sizeof key);
+    }
+}
+
+template <typename W>
+inline void addRoundKeyPlanes(W (&p)[8], const KeyPlanes<W>& keys, int round) {
+    for (int k = 0; k < 8; ++k) p[k] ^= keys[round][k];
+}
+
+template <typename W>
+inline void shiftRowsPlanes(W (&p)[8], const ByteIndices& to) {
+    for (W& plane : p) shuffleBytes(plane, to);
+}
+
+template <typename W>
+void encipherPlanes(W (&p)[8], const KeyPlanes<W>& keys, int rounds) {
+    addRoundKeyPlanes(p, keys, 0);
+    for (int round = 1; round <= rounds; ++round) {
+        substitutePlaneState<W, true>(p);
+        shiftRowsPlanes(p, shiftRowsIndices);
+        if (round != rounds) mixColumnsPlanes(p);
+        addRoundKeyPlanes(p, keys, round);
+    }
+}
+
+template <typename W>
+void decipherPlanes(W (&p)[8], const KeyPlanes<W>& keys, int rounds) {
+    addRoundKeyPlanes(p, keys, rounds);
+    for (int round = rounds - 1; round >= 0; --round) {
+        shiftRowsPlanes(p, inverseShiftRowsIndices);
+        substitutePlaneState<W, false>(p);
+        addRoundKeyPlanes(p, keys, round);
+        if (round != 0) inverseMixColumnsPlanes(p);
+    }
+}
+
+// Register j holds block j (and in a YMM register's upper half block j + 8).
+template <typename W>
+void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
+    constexpr std::size_t groups = sizeof(W) / 16, batch = 8 * groups;
+    KeyPlanes<W> keys;
+    planeRoundKeys(context, keys);
+    W p[8];
+    std::uint8_t partial[batch * blockSize];
+    for (std::size_t i = 0; i < blockCount; i += batch) {
+        const std::size_t count = std::min(batch, blockCount - i);
+        std::uint8_t* at = blocks + blockSize * i;
+        std::uint8_t* work = at;
+        if (count < batch) {  // the last few blocks go through a zero-padded batch
+            std::memset(partial, 0, sizeof partial);
+            std::memcpy(partial, at, blockSize * count);
+            work = partial;
+        }
+        for (int j = 0; j < 8; ++j)
+            for (std::size_t g = 0; g < groups; ++g)
+                std::memcpy(reinterpret_cast<std::uint8_t*>(&p[j]) + 16 * g, work + blockSize * (8 * g + j), blockSize);
+        transposeBits(p);
+        if (direction == Direction::encipher)
+            encipherPlanes(p, keys, context.rounds);
+        else
+            decipherPlanes(p, keys, context.rounds);
+        transposeBits(p);
+        for (int j = 0; j < 8; ++j)
+            for (std::size_t g = 0; g < groups; ++g)
+                std::memcpy(work + blockSize * (8 * g + j), reinterpret_cast<const std::uint8_t*>(&p[j]) + 16 * g, blockSize);
+        if (work == partial) std::memcpy(at, partial, blockSize * count);
+    }
+    wipeObject(keys);
+    wipeObject(p);
+    wipeObject(partial);
+}
+
+// Flattened, so that every helper is compiled for the kernel's instruction set inside it.
+[[gnu::flatten]] __attribute__((target("ssse3"))) void cryptBlocksPlanesSsse3(
     const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
-    cryptBlocksSliced<FourLanes>(context, blocks, blockCount, direction);
+    cryptBlocksPlanes<EightBlocks>(context, blocks, blockCount, direction);
+}
+[[gnu::flatten]] __attribute__((target("avx2"))) void cryptBlocksPlanesAvx2(
+    const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
+    cryptBlocksPlanes<SixteenBlocks>(context, blocks, blockCount, direction);
     _mm256_zeroupper();
 }
 #endif
@@ -605,9 +784,9 @@ bool vaesAgreesWithAesNi() {
 
 #endif  // TESSALY_AES_NI
 
-const cpu::PathList<Path, 5>& paths() {
-    static const cpu::PathList<Path, 5> list = [] {
-        cpu::PathList<Path, 5> list;
+const cpu::PathList<Path, 6>& paths() {
+    static const cpu::PathList<Path, 6> list = [] {
+        cpu::PathList<Path, 6> list;
         const auto setKeySliced = [](AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
             return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
         };
@@ -617,7 +796,8 @@ const cpu::PathList<Path, 5>& paths() {
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
-        if (cpu.avx2) list.add({"bitsliced-4x64", setKeySliced, cryptBlocksSlicedAvx2});
+        if (cpu.ssse3) list.add({"bitsliced-ssse3", setKeySliced, cryptBlocksPlanesSsse3});
+        if (cpu.ssse3 && cpu.avx2) list.add({"bitsliced-avx2", setKeySliced, cryptBlocksPlanesAvx2});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41) list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, true});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
             list.add({"vaes", setKeyAesNi, cryptBlocksVaes, true});
