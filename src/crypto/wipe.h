@@ -51,12 +51,26 @@ decltype(auto) withStackScrubbed(Work&& work) {
     }
 }
 
+// AddressSanitizer puts red zones around every local and aligns frames for them, which makes
+// the same work's frames up to twice as deep as in an optimised build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t sanitizerFrameGrowth = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr std::size_t sanitizerFrameGrowth = 2;
+#else
+inline constexpr std::size_t sanitizerFrameGrowth = 1;
+#endif
+#else
+inline constexpr std::size_t sanitizerFrameGrowth = 1;
+#endif
+
 // How deep the keyed exports go, with room to spare.
-inline constexpr std::size_t cipherStackDepth = 8 * 1024;
+inline constexpr std::size_t cipherStackDepth = 8 * 1024 * sanitizerFrameGrowth;
 // DoAES where it runs on AES-NI, whose kernels keep shallow frames: a call on one block costs
 // little more than the scrub, so it is not made 8 KiB deep.
-inline constexpr std::size_t aesNiStackDepth = 2560;
-inline constexpr std::size_t digestStackDepth = 2 * 1024;
-inline constexpr std::size_t rsaStackDepth = 32 * 1024;
+inline constexpr std::size_t aesNiStackDepth = 2560 * sanitizerFrameGrowth;
+inline constexpr std::size_t digestStackDepth = 2 * 1024 * sanitizerFrameGrowth;
+inline constexpr std::size_t rsaStackDepth = 32 * 1024 * sanitizerFrameGrowth;
 
 }  // namespace tessaly
