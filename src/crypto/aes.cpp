@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_AES_NI 1
@@ -597,13 +598,10 @@ TESSALY_AESNI_TARGET inline __m128i lastRound(__m128i state, __m128i key) {
     return Forward ? _mm_aesenclast_si128(state, key) : _mm_aesdeclast_si128(state, key);
 }
 
+// keys: the round keys of the direction, in use order.
 template <bool Forward>
-TESSALY_AESNI_TARGET void cryptBlocksNi(const AesEngine& context, std::uint8_t* blocks,
+TESSALY_AESNI_TARGET void cryptBlocksNi(const __m128i* keys, int rounds, std::uint8_t* blocks,
                                         std::size_t blockCount) {
-    alignas(16) __m128i keys[15];
-    loadRoundKeys(Forward ? context.encipherKeys.data() : context.decipherKeys.data(),
-                  context.rounds, keys);
-    const int rounds = context.rounds;
     auto* data = reinterpret_cast<__m128i*>(blocks);
     std::size_t i = 0;
     for (; i + interleave <= blockCount; i += interleave) {
@@ -624,11 +622,14 @@ TESSALY_AESNI_TARGET void cryptBlocksNi(const AesEngine& context, std::uint8_t* 
     }
 }
 
-// SubWord by AESKEYGENASSIST (its first word is SubWord of the source's second word) and
-// InvMixColumns by AESIMC; the instructions take the schedule's words as bytes in order.
+// SubWord by AESENCLAST on a register whose four columns are equal: ShiftRows then moves
+// nothing, so the instruction is SubBytes and the XOR with its key operand. AESKEYGENASSIST
+// computes the same, but on some processors (Zen 4 among them) at a third of the speed, and it
+// sits on the key set-up's critical path. InvMixColumns by AESIMC. The instructions take the
+// schedule's words as bytes in order.
 TESSALY_AESNI_TARGET std::uint32_t subWordNi(std::uint32_t w) {
     const __m128i word = _mm_set1_epi32(static_cast<int>(__builtin_bswap32(w)));
-    return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aeskeygenassist_si128(word, 0))));
+    return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(word, _mm_setzero_si128()))));
 }
 
 TESSALY_AESNI_TARGET std::uint32_t inverseMixColumnNi(std::uint32_t w) {
@@ -637,19 +638,23 @@ TESSALY_AESNI_TARGET std::uint32_t inverseMixColumnNi(std::uint32_t w) {
 }
 
 // A 128- or 256-bit key expanded four words at a time: the next round key is the previous
-// one's prefix XOR (three shifted copies) and one word of AESKEYGENASSIST, broadcast.
-template <int Selector>
-TESSALY_AESNI_TARGET inline __m128i nextRoundKey(__m128i previous, __m128i assisted) {
+// one's prefix XOR (three shifted copies) and one word, broadcast: SubWord of the last word of
+// `source` (rotated first where Rotate) and the round constant.
+template <bool Rotate>
+TESSALY_AESNI_TARGET inline __m128i nextRoundKey(__m128i previous, __m128i source, int roundConstant) {
+    const __m128i lastWord = Rotate ? _mm_setr_epi8(13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12)
+                                    : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    const __m128i word = _mm_aesenclast_si128(_mm_shuffle_epi8(source, lastWord), _mm_set1_epi32(roundConstant));
     previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 4));
     previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 8));
-    return _mm_xor_si128(previous, _mm_shuffle_epi32(assisted, Selector));
+    return _mm_xor_si128(previous, word);
 }
 
 template <int Round>
 TESSALY_AESNI_TARGET inline void expand128(__m128i* keys) {
     if constexpr (Round <= 10) {
         constexpr int roundConstant = static_cast<int>(roundConstants[Round - 1] >> 24);
-        keys[Round] = nextRoundKey<0xFF>(keys[Round - 1], _mm_aeskeygenassist_si128(keys[Round - 1], roundConstant));
+        keys[Round] = nextRoundKey<true>(keys[Round - 1], keys[Round - 1], roundConstant);
         expand128<Round + 1>(keys);
     }
 }
@@ -660,9 +665,8 @@ template <int Pair>
 TESSALY_AESNI_TARGET inline void expand256(__m128i* keys) {
     if constexpr (Pair <= 7) {
         constexpr int roundConstant = static_cast<int>(roundConstants[Pair - 1] >> 24);
-        keys[2 * Pair] = nextRoundKey<0xFF>(keys[2 * Pair - 2], _mm_aeskeygenassist_si128(keys[2 * Pair - 1], roundConstant));
-        if constexpr (Pair < 7)
-            keys[2 * Pair + 1] = nextRoundKey<0xAA>(keys[2 * Pair - 1], _mm_aeskeygenassist_si128(keys[2 * Pair], 0));
+        keys[2 * Pair] = nextRoundKey<true>(keys[2 * Pair - 2], keys[2 * Pair - 1], roundConstant);
+        if constexpr (Pair < 7) keys[2 * Pair + 1] = nextRoundKey<false>(keys[2 * Pair - 1], keys[2 * Pair], 0);
         expand256<Pair + 1>(keys);
     }
 }
@@ -674,39 +678,84 @@ TESSALY_AESNI_TARGET void storeRoundKeys(const __m128i* keys, int rounds, std::u
         _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4 * i), _mm_shuffle_epi8(keys[i], bytesToWords));
 }
 
-// 192-bit keys go word by word through the expansion above, with the instructions inlined.
-TESSALY_AESNI_TARGET bool setKeyAesNi(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
-    if (key.size() != 16 && key.size() != 32) return expandKey<subWordNi, inverseMixColumnNi>(engine, key, use);
-    alignas(16) __m128i keys[15];
-    keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
+// Equivalent inverse cipher, in place: the round keys reversed, the inner ones through AESIMC.
+TESSALY_AESNI_TARGET void invertRoundKeys(__m128i* keys, int rounds) {
+    for (int low = 0, high = rounds; low < high; ++low, --high) std::swap(keys[low], keys[high]);
+    for (int round = 1; round < rounds; ++round) keys[round] = _mm_aesimc_si128(keys[round]);
+}
+
+// The round keys of the direction `use`, in the instructions' form and use order; 0 for a key
+// of another size, else the number of rounds. 192-bit keys go word by word through the
+// expansion above, with the instructions inlined.
+TESSALY_AESNI_TARGET int roundKeysNi(std::span<const std::uint8_t> key, Direction use, __m128i (&keys)[15]) {
+    int rounds = 0;
     if (key.size() == 16) {
-        engine.rounds = 10;
+        rounds = 10;
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
         expand128<1>(keys);
-    } else {
-        engine.rounds = 14;
+    } else if (key.size() == 32) {
+        rounds = 14;
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
         keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data() + 16));
         expand256<1>(keys);
+    } else if (key.size() == 24) {
+        AesEngine words;
+        expandKey<subWordNi, inverseMixColumnNi>(words, key, Direction::encipher);
+        rounds = words.rounds;
+        loadRoundKeys(words.encipherKeys.data(), rounds, keys);
+        wipeObject(words);
+    } else {
+        return 0;
     }
+    if (use == Direction::decipher) invertRoundKeys(keys, rounds);
+    return rounds;
+}
+
+TESSALY_AESNI_TARGET bool setKeyAesNi(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
+    alignas(16) __m128i keys[15];
+    engine.rounds = roundKeysNi(key, Direction::encipher, keys);
+    if (engine.rounds == 0) return false;
     storeRoundKeys(keys, engine.rounds, engine.encipherKeys.data());
     if (use == Direction::decipher) {
-        // Equivalent inverse cipher: reversed, the inner round keys through AESIMC.
-        alignas(16) __m128i inverse[15];
-        inverse[0] = keys[engine.rounds];
-        for (int round = 1; round < engine.rounds; ++round) inverse[round] = _mm_aesimc_si128(keys[engine.rounds - round]);
-        inverse[engine.rounds] = keys[0];
-        storeRoundKeys(inverse, engine.rounds, engine.decipherKeys.data());
-        wipeObject(inverse);
+        invertRoundKeys(keys, engine.rounds);
+        storeRoundKeys(keys, engine.rounds, engine.decipherKeys.data());
     }
     wipeObject(keys);
     return true;
 }
 
-void cryptBlocksAesNi(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
-                      Direction direction) {
-    if (direction == Direction::encipher)
-        cryptBlocksNi<true>(context, blocks, blockCount);
+TESSALY_AESNI_TARGET void cryptBlocksAesNi(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
+                                           Direction direction) {
+    const bool forward = direction == Direction::encipher;
+    alignas(16) __m128i keys[15];
+    loadRoundKeys(forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, keys);
+    if (forward)
+        cryptBlocksNi<true>(keys, context.rounds, blocks, blockCount);
     else
-        cryptBlocksNi<false>(context, blocks, blockCount);
+        cryptBlocksNi<false>(keys, context.rounds, blocks, blockCount);
+    wipeObject(keys);
+}
+
+// Both runs through one kernel over round keys in the instructions' form.
+template <typename Kernel>
+TESSALY_AESNI_TARGET bool keyAndCryptNi(std::span<const std::uint8_t> key, Direction direction,
+                                        std::span<std::uint8_t> blocks, std::span<std::uint8_t> more,
+                                        const Kernel& kernel) {
+    alignas(16) __m128i keys[15];
+    const int rounds = roundKeysNi(key, direction, keys);
+    if (rounds != 0) {
+        kernel(keys, rounds, blocks.data(), blocks.size() / blockSize);
+        if (!more.empty()) kernel(keys, rounds, more.data(), more.size() / blockSize);
+    }
+    wipeObject(keys);
+    return rounds != 0;
+}
+
+bool keyAndCryptAesNi(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
+                      std::span<std::uint8_t> more) {
+    if (direction == Direction::encipher)
+        return keyAndCryptNi(key, direction, blocks, more, cryptBlocksNi<true>);
+    return keyAndCryptNi(key, direction, blocks, more, cryptBlocksNi<false>);
 }
 
 // Two blocks per instruction in the YMM registers: eight registers in flight on x86-64 (the
@@ -724,11 +773,9 @@ TESSALY_VAES_TARGET inline __m256i lastRoundWide(__m256i state, __m256i key) {
 }
 
 template <bool Forward>
-TESSALY_VAES_TARGET void cryptBlocksWide(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount) {
-    alignas(16) __m128i narrowKeys[15];
-    loadRoundKeys(Forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, narrowKeys);
+TESSALY_VAES_TARGET void cryptBlocksWide(const __m128i* narrowKeys, int rounds, std::uint8_t* blocks,
+                                         std::size_t blockCount) {
     alignas(32) __m256i keys[15] = {};  // zeroed for the compiler only: rounds + 1 are filled
-    const int rounds = context.rounds;
     for (int round = 0; round <= rounds; ++round) keys[round] = _mm256_broadcastsi128_si256(narrowKeys[round]);
     auto* data = reinterpret_cast<__m256i*>(blocks);
     std::size_t i = 0;  // in pairs of blocks
@@ -755,17 +802,36 @@ TESSALY_VAES_TARGET void cryptBlocksWide(const AesEngine& context, std::uint8_t*
         for (int round = 1; round < rounds; ++round) s = middleRound<Forward>(s, narrowKeys[round]);
         _mm_storeu_si128(last, lastRound<Forward>(s, narrowKeys[rounds]));
     }
+    wipeObject(keys);
     _mm256_zeroupper();
 }
 
-// Below four blocks the narrow kernel is quicker: it skips broadcasting the round keys.
-void cryptBlocksVaes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
-    if (blockCount < 4)
-        cryptBlocksAesNi(context, blocks, blockCount, direction);
-    else if (direction == Direction::encipher)
-        cryptBlocksWide<true>(context, blocks, blockCount);
+// For a short call the narrow kernel is quicker: it skips broadcasting the round keys.
+template <bool Forward>
+void cryptBlocksVaesOrNi(const __m128i* keys, int rounds, std::uint8_t* blocks, std::size_t blockCount) {
+    if (blockCount <= shortCallBlocks)
+        cryptBlocksNi<Forward>(keys, rounds, blocks, blockCount);
     else
-        cryptBlocksWide<false>(context, blocks, blockCount);
+        cryptBlocksWide<Forward>(keys, rounds, blocks, blockCount);
+}
+
+TESSALY_AESNI_TARGET void cryptBlocksVaes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
+                                          Direction direction) {
+    const bool forward = direction == Direction::encipher;
+    alignas(16) __m128i keys[15];
+    loadRoundKeys(forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, keys);
+    if (forward)
+        cryptBlocksVaesOrNi<true>(keys, context.rounds, blocks, blockCount);
+    else
+        cryptBlocksVaesOrNi<false>(keys, context.rounds, blocks, blockCount);
+    wipeObject(keys);
+}
+
+bool keyAndCryptVaes(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
+                     std::span<std::uint8_t> more) {
+    if (direction == Direction::encipher)
+        return keyAndCryptNi(key, direction, blocks, more, cryptBlocksVaesOrNi<true>);
+    return keyAndCryptNi(key, direction, blocks, more, cryptBlocksVaesOrNi<false>);
 }
 
 // Two blocks through both kernels. An emulator may report VAES and compute it wrongly (QEMU
@@ -777,30 +843,53 @@ bool vaesAgreesWithAesNi() {
     setKeyAesNi(engine, key, Direction::encipher);
     std::uint8_t wide[2 * blockSize], narrow[2 * blockSize];
     for (std::size_t i = 0; i < sizeof wide; ++i) wide[i] = narrow[i] = static_cast<std::uint8_t>(i);
-    cryptBlocksWide<true>(engine, wide, 2);
-    cryptBlocksAesNi(engine, narrow, 2, Direction::encipher);
+    alignas(16) __m128i keys[15];
+    loadRoundKeys(engine.encipherKeys.data(), engine.rounds, keys);
+    cryptBlocksWide<true>(keys, engine.rounds, wide, 2);
+    cryptBlocksNi<true>(keys, engine.rounds, narrow, 2);
     return std::memcmp(wide, narrow, sizeof wide) == 0;
 }
 
 #endif  // TESSALY_AES_NI
 
+bool setKeySliced(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
+    return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
+}
+
+// keyAndCrypt for the paths that work from the engine's words.
+template <SetKeyFunction SetKey, BlocksFunction CryptBlocks>
+bool keyAndCryptByEngine(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
+                         std::span<std::uint8_t> more) {
+    AesEngine engine;
+    const bool keyed = SetKey(engine, key, direction);
+    if (keyed) {
+        CryptBlocks(engine, blocks.data(), blocks.size() / blockSize, direction);
+        if (!more.empty()) CryptBlocks(engine, more.data(), more.size() / blockSize, direction);
+    }
+    wipeObject(engine);
+    return keyed;
+}
+
+template <BlocksFunction CryptBlocks>
+constexpr Path slicedPath(const char* name) {
+    return {name, setKeySliced, CryptBlocks, keyAndCryptByEngine<setKeySliced, CryptBlocks>};
+}
+
 const cpu::PathList<Path, 6>& paths() {
     static const cpu::PathList<Path, 6> list = [] {
         cpu::PathList<Path, 6> list;
-        const auto setKeySliced = [](AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
-            return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
-        };
-        list.add({"bitsliced", setKeySliced, cryptBlocksSliced<std::uint64_t>});
+        list.add(slicedPath<cryptBlocksSliced<std::uint64_t>>("bitsliced"));
 #ifdef TESSALY_AES_TWO_LANES
-        list.add({"bitsliced-2x64", setKeySliced, cryptBlocksSliced<TwoLanes>});
+        list.add(slicedPath<cryptBlocksSliced<TwoLanes>>("bitsliced-2x64"));
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
-        if (cpu.ssse3) list.add({"bitsliced-ssse3", setKeySliced, cryptBlocksPlanesSsse3});
-        if (cpu.ssse3 && cpu.avx2) list.add({"bitsliced-avx2", setKeySliced, cryptBlocksPlanesAvx2});
-        if (cpu.aesni && cpu.ssse3 && cpu.sse41) list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, true});
+        if (cpu.ssse3) list.add(slicedPath<cryptBlocksPlanesSsse3>("bitsliced-ssse3"));
+        if (cpu.ssse3 && cpu.avx2) list.add(slicedPath<cryptBlocksPlanesAvx2>("bitsliced-avx2"));
+        if (cpu.aesni && cpu.ssse3 && cpu.sse41)
+            list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, keyAndCryptAesNi, true});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
-            list.add({"vaes", setKeyAesNi, cryptBlocksVaes, true});
+            list.add({"vaes", setKeyAesNi, cryptBlocksVaes, keyAndCryptVaes, true});
 #endif
         return list;
     }();
@@ -815,6 +904,11 @@ bool AesEngine::setKey(std::span<const std::uint8_t> key, Direction use) {
 
 void AesEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {
     paths().fastest().cryptBlocks(*this, blocks, blockCount, direction);
+}
+
+bool keyAndCrypt(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
+                 std::span<std::uint8_t> more) {
+    return paths().fastest().keyAndCrypt(key, direction, blocks, more);
 }
 
 std::span<const Path> availablePaths() { return paths().all(); }

@@ -14,6 +14,9 @@
 namespace tessaly::aes {
 
 constexpr std::size_t blockSize = 16;
+// A call of up to this many blocks is short: every path runs it in its narrowest kernel, with
+// the shallowest stack.
+constexpr std::size_t shortCallBlocks = 3;
 
 // Round keys as big-endian words, FIPS 197 column order.
 struct AesEngine {
@@ -33,15 +36,25 @@ struct AesEngine {
 // "vaes" (two blocks per instruction) where it also has VAES and AVX2.
 // Each keys an engine (as AesEngine::setKey does, with its own SubWord and InvMixColumns; all
 // give the same round keys) and transforms blockCount blocks in place with a keyed engine.
+// keyAndCrypt does both for one call: keys with 16, 24 or 32 bytes (false for any other size,
+// nothing transformed) and transforms the whole blocks of `blocks`, then those of `more`, with
+// the schedule kept inside the call and wiped before it returns. The AES-NI paths keep it in
+// the instructions' form, so that a call on a block or two costs little more than its rounds.
 using SetKeyFunction = bool (*)(AesEngine&, std::span<const std::uint8_t>, Direction);
 using BlocksFunction = void (*)(const AesEngine&, std::uint8_t*, std::size_t, Direction);
+using KeyAndCryptFunction = bool (*)(std::span<const std::uint8_t> key, Direction,
+                                     std::span<std::uint8_t> blocks, std::span<std::uint8_t> more);
 struct Path {
     const char* name;
     SetKeyFunction setKey;
     BlocksFunction cryptBlocks;
+    KeyAndCryptFunction keyAndCrypt;
     bool onAesNi = false;
 };
 std::span<const Path> availablePaths();
+// The fastest path's keyAndCrypt.
+bool keyAndCrypt(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
+                 std::span<std::uint8_t> more);
 // Whether AesEngine runs on AES-NI ("aes-ni" or "vaes").
 bool runsOnAesNi();
 

@@ -10,11 +10,14 @@ TESSALY_EXPORT void TESSALY_API DoAES(std::uint8_t* buffer, std::int32_t length,
     if (length < 1) return;
     // keyLength only selects the key size; mode 0 enciphers, every other mode deciphers.
     const auto work = [&] {
-        const KeyedAes keyed({key, aesKeySizeFor(keyLength)},
-                             mode == 0 ? tessaly::Direction::encipher : tessaly::Direction::decipher);
-        keyed.cryptZeroPadded(buffer, static_cast<std::size_t>(length));
+        aesCryptZeroPadded({key, aesKeySizeFor(keyLength)},
+                           mode == 0 ? tessaly::Direction::encipher : tessaly::Direction::decipher, buffer,
+                           static_cast<std::size_t>(length));
     };
-    if (tessaly::aes::runsOnAesNi())
+    const bool shortCall = static_cast<std::size_t>(length) <= tessaly::aes::shortCallBlocks * tessaly::aes::blockSize;
+    if (tessaly::aes::runsOnAesNi() && shortCall)
+        tessaly::withStackScrubbed<tessaly::aesNiShortCallStackDepth>(work);
+    else if (tessaly::aes::runsOnAesNi())
         tessaly::withStackScrubbed<tessaly::aesNiStackDepth>(work);
     else
         tessaly::withStackScrubbed<tessaly::cipherStackDepth>(work);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -27,10 +28,13 @@ template <typename Work>
     return work();
 }
 
+// Zeroes a scrub's area, as wipe does but in wider stores where the processor has them.
+void zeroStackArea(void* area, std::size_t size);
+
 template <std::size_t depth>
 [[gnu::noinline]] void zeroStackBelowCaller() {
     std::array<std::byte, depth> area;  // the frame the work's frame occupied
-    wipe(area.data(), area.size());
+    zeroStackArea(area.data(), area.size());
 }
 
 }  // namespace detail
@@ -67,9 +71,12 @@ inline constexpr std::size_t sanitizerFrameGrowth = 1;
 
 // How deep the keyed exports go, with room to spare.
 inline constexpr std::size_t cipherStackDepth = 8 * 1024 * sanitizerFrameGrowth;
-// DoAES where it runs on AES-NI, whose kernels keep shallow frames: a call on one block costs
-// little more than the scrub, so it is not made 8 KiB deep.
-inline constexpr std::size_t aesNiStackDepth = 2560 * sanitizerFrameGrowth;
+// DoAES where it runs on AES-NI, whose kernels keep shallow frames (at most 1.8 KiB, on
+// x86-64 Windows where every frame that uses XMM6 to XMM15 saves them): a call on one block
+// costs little more than the scrub, so it is not made 8 KiB deep. A short call goes shallower
+// still (at most 1.1 KiB, on i686).
+inline constexpr std::size_t aesNiStackDepth = 2048 * sanitizerFrameGrowth;
+inline constexpr std::size_t aesNiShortCallStackDepth = 1280 * sanitizerFrameGrowth;
 inline constexpr std::size_t digestStackDepth = 2 * 1024 * sanitizerFrameGrowth;
 inline constexpr std::size_t rsaStackDepth = 32 * 1024 * sanitizerFrameGrowth;
 

@@ -39,20 +39,30 @@ constexpr std::size_t aesKeySizeFor(std::int64_t keyLength) {
 // before the first zero byte. Read byte by byte, so nothing past that zero byte is touched.
 std::span<const std::uint8_t> blowfishKeyIn(const std::uint8_t* key, std::size_t available);
 
-// The rule of the short last block, for any keyed cipher: cryptBlocks(span) transforms whole
-// blocks in place. See KeyedCipher::cryptZeroPadded.
-template <std::size_t BlockSize, typename CryptBlocks>
-std::size_t cryptZeroPaddedWith(std::uint8_t* buffer, std::size_t length, const CryptBlocks& cryptBlocks) {
+// The rule of the short last block, for any keyed cipher: the whole blocks at buffer, then
+// the last bytes completed with zero bytes, transformed and written back whole.
+// cryptRuns(whole, last) transforms both runs of whole blocks in place (last is empty where
+// length is a multiple of the block size). See KeyedCipher::cryptZeroPadded.
+template <std::size_t BlockSize, typename CryptRuns>
+std::size_t cryptZeroPaddedRuns(std::uint8_t* buffer, std::size_t length, const CryptRuns& cryptRuns) {
     const std::size_t whole = length / BlockSize * BlockSize;
-    cryptBlocks(std::span<std::uint8_t>(buffer, whole));
     const std::size_t tail = length - whole;
-    if (tail == 0) return whole;
     std::uint8_t last[BlockSize] = {};
     std::memcpy(last, buffer + whole, tail);
-    cryptBlocks(std::span<std::uint8_t>(last));
+    cryptRuns(std::span<std::uint8_t>(buffer, whole), std::span<std::uint8_t>(last, tail == 0 ? 0 : BlockSize));
+    if (tail == 0) return whole;
     std::memcpy(buffer + whole, last, BlockSize);
     wipe(last, sizeof last);
     return whole + BlockSize;
+}
+
+// The same where cryptBlocks(span) transforms one run of whole blocks in place.
+template <std::size_t BlockSize, typename CryptBlocks>
+std::size_t cryptZeroPaddedWith(std::uint8_t* buffer, std::size_t length, const CryptBlocks& cryptBlocks) {
+    return cryptZeroPaddedRuns<BlockSize>(buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
+        cryptBlocks(whole);
+        if (!last.empty()) cryptBlocks(last);
+    });
 }
 
 // A cipher keyed by these rules, for one direction. The key schedule lives inside (no heap)
@@ -88,28 +98,14 @@ private:
     };
 };
 
-// AES alone, keyed as KeyedCipher keys it. Its object is the AES schedule and no more, where
-// KeyedCipher's holds room for Blowfish's 4 KiB: DoAES scrubs the stack its call used, and a
-// call on one block costs little more than that scrub.
-class KeyedAes {
-public:
-    // key: 16, 24 or 32 bytes.
-    KeyedAes(std::span<const std::uint8_t> key, Direction direction) : direction_(direction) {
-        aes_.setKey(key, direction);
-    }
-    ~KeyedAes() { wipeObject(aes_); }
-    KeyedAes(const KeyedAes&) = delete;
-    KeyedAes& operator=(const KeyedAes&) = delete;
-
-    std::size_t cryptZeroPadded(std::uint8_t* buffer, std::size_t length) const {
-        return cryptZeroPaddedWith<aes::blockSize>(buffer, length, [this](std::span<std::uint8_t> data) {
-            aes_.cryptBlocks(data.data(), data.size() / aes::blockSize, direction_);
-        });
-    }
-
-private:
-    aes::AesEngine aes_;
-    Direction direction_;
-};
+// AES alone, as DoAES calls it: keyed as KeyedCipher keys it (key: 16, 24 or 32 bytes) and
+// run in the same call, so that a fast path keeps the schedule to itself (in registers where
+// it can) and a call on one block costs little more than its rounds. Returns the rounded length.
+inline std::size_t aesCryptZeroPadded(std::span<const std::uint8_t> key, Direction direction,
+                                      std::uint8_t* buffer, std::size_t length) {
+    return cryptZeroPaddedRuns<aes::blockSize>(buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
+        aes::keyAndCrypt(key, direction, whole, last);
+    });
+}
 
 }  // namespace tessaly::formats

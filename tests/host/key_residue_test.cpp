@@ -181,7 +181,7 @@ TEST_F(KeyResidue, BlockCiphersLeaveNoScheduleBehind) {
             const auto key = pattern(keySize, static_cast<unsigned>(keySize));
             Needles needles;
             addAesSchedule(key, needles);
-            for (const std::int32_t length : {16, 100, 4096}) {
+            for (const std::int32_t length : {16, 40, 100, 4096}) {
                 auto data = pattern(static_cast<std::size_t>(length) + 16, 5);
                 const std::string what = "DoAES-" + std::to_string(8 * keySize) + " " + direction + " " + std::to_string(length);
                 expectNoResidue(what.c_str(), [&] {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,13 +47,23 @@ TEST(Aes, EveryPathMatchesOpenSsl) {
             EVP_CipherUpdate(ctx, expected.data(), &written, data.data(), static_cast<int>(data.size()));
             EVP_CIPHER_CTX_free(ctx);
             expected.resize(data.size());
+            const Direction direction = encrypt ? Direction::encipher : Direction::decipher;
             for (const auto& path : paths) {
+                const auto context = [&] {
+                    return std::string(path.name) + " with " + std::to_string(key.size()) + "-byte key, " +
+                           std::to_string(blocks) + " blocks, " + (encrypt ? "encipher" : "decipher");
+                };
                 aes::AesEngine engine;
                 ASSERT_TRUE(path.setKey(engine, key, Direction::decipher));
                 auto actual = data;
-                path.cryptBlocks(engine, actual.data(), blocks, encrypt ? Direction::encipher : Direction::decipher);
-                EXPECT_EQ(actual, expected) << path.name << " with " << key.size() << "-byte key, " << blocks
-                                            << " blocks, " << (encrypt ? "encipher" : "decipher");
+                path.cryptBlocks(engine, actual.data(), blocks, direction);
+                EXPECT_EQ(actual, expected) << context();
+                // Keyed in the same call, the blocks split in two runs as a short last block is.
+                auto inOneCall = data;
+                const std::size_t firstRun = blocks / 2 * 16;
+                ASSERT_TRUE(path.keyAndCrypt(key, direction, {inOneCall.data(), firstRun},
+                                             {inOneCall.data() + firstRun, inOneCall.size() - firstRun}));
+                EXPECT_EQ(inOneCall, expected) << context() << ", keyed in the call";
             }
         }
     }

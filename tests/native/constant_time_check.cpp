@@ -86,7 +86,14 @@ std::string runAes(const aes::Path& path, std::size_t keySize, bool secret) {
     std::string all(blocks.begin(), blocks.end());
     path.cryptBlocks(engine, blocks.data(), blocks.size() / 16, Direction::decipher);
     markPublic(blocks);
-    return all.append(blocks.begin(), blocks.end());
+    all.append(blocks.begin(), blocks.end());
+    // Keyed in the call, as DoAES runs: a run of blocks and a last one.
+    for (const Direction direction : {Direction::encipher, Direction::decipher}) {
+        path.keyAndCrypt(key, direction, {blocks.data(), blocks.size() - 16}, {blocks.data() + blocks.size() - 16, 16});
+        markPublic(blocks);
+        all.append(blocks.begin(), blocks.end());
+    }
+    return all;
 }
 
 std::string runDes(bool secret) {

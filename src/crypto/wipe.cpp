@@ -1,0 +1,45 @@
+// The stack scrub's stores: 32 bytes at a time where the processor has AVX2. A call on one
+// AES block spends more time zeroing the stack it used than enciphering; memset's string
+// store starts too slowly for the kilobyte or two the scrub covers.
+#include "wipe.h"
+
+#include "cpu_features.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+
+namespace tessaly::detail {
+namespace {
+
+// Unaligned stores: an i686 host enters with the stack aligned to 4 bytes only.
+__attribute__((target("avx2"))) void zeroWithAvx2(void* area, std::size_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(area);
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < size; i += 64) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i + 32), zero);
+    }
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+    _mm256_zeroupper();
+}
+
+}  // namespace
+
+void zeroStackArea(void* area, std::size_t size) {
+    if (size % 64 == 0 && cpu::features().avx2)
+        zeroWithAvx2(area, size);
+    else
+        wipe(area, size);
+}
+
+}  // namespace tessaly::detail
+
+#else
+
+namespace tessaly::detail {
+
+void zeroStackArea(void* area, std::size_t size) { wipe(area, size); }
+
+}  // namespace tessaly::detail
+
+#endif
