@@ -531,10 +531,16 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
 #endif
 
 // The key schedule's two primitives on its big-endian words, computed as the blocks are.
+// SubWord needs no transposition: the word shifted right by k serves as plane k, since bit 8i
+// of it is bit k of byte i. The circuit works on every bit alike, so the other 28 bits of
+// each plane compute alongside and are masked off at the end.
 std::uint32_t subWordSliced(std::uint32_t w) {
-    std::uint64_t s[8] = {w};
-    substituteBytes<std::uint64_t, true>(s);
-    return static_cast<std::uint32_t>(s[0]);  // bytewise, so the order of the bytes is kept
+    std::uint32_t planes[8];
+    for (int k = 0; k < 8; ++k) planes[7 - k] = w >> k;
+    substitutePlanes(planes);
+    std::uint32_t substituted = 0;
+    for (int k = 0; k < 8; ++k) substituted |= (planes[7 - k] & 0x01010101u) << k;
+    return substituted;
 }
 
 std::uint32_t inverseMixColumnSliced(std::uint32_t w) {
