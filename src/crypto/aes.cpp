@@ -730,23 +730,25 @@ TESSALY_AESNI_TARGET bool setKeyAesNi(AesEngine& engine, std::span<const std::ui
     return true;
 }
 
-TESSALY_AESNI_TARGET void cryptBlocksAesNi(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
-                                           Direction direction) {
+// A kernel over round keys in the instructions' form, for one direction.
+using KernelNi = void (*)(const __m128i* keys, int rounds, std::uint8_t* blocks, std::size_t blockCount);
+
+// An AES-NI path's BlocksFunction and KeyAndCryptFunction over its kernels: the first takes
+// the round keys from the engine's words, the second expands them in the call.
+template <KernelNi Encipher, KernelNi Decipher>
+TESSALY_AESNI_TARGET void cryptBlocksNiPath(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
+                                            Direction direction) {
     const bool forward = direction == Direction::encipher;
     alignas(16) __m128i keys[15];
     loadRoundKeys(forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, keys);
-    if (forward)
-        cryptBlocksNi<true>(keys, context.rounds, blocks, blockCount);
-    else
-        cryptBlocksNi<false>(keys, context.rounds, blocks, blockCount);
+    (forward ? Encipher : Decipher)(keys, context.rounds, blocks, blockCount);
     wipeObject(keys);
 }
 
-// Both runs through one kernel over round keys in the instructions' form.
-template <typename Kernel>
-TESSALY_AESNI_TARGET bool keyAndCryptNi(std::span<const std::uint8_t> key, Direction direction,
-                                        std::span<std::uint8_t> blocks, std::span<std::uint8_t> more,
-                                        const Kernel& kernel) {
+template <KernelNi Encipher, KernelNi Decipher>
+TESSALY_AESNI_TARGET bool keyAndCryptNiPath(std::span<const std::uint8_t> key, Direction direction,
+                                            std::span<std::uint8_t> blocks, std::span<std::uint8_t> more) {
+    const KernelNi kernel = direction == Direction::encipher ? Encipher : Decipher;
     alignas(16) __m128i keys[15];
     const int rounds = roundKeysNi(key, direction, keys);
     if (rounds != 0) {
@@ -755,13 +757,6 @@ TESSALY_AESNI_TARGET bool keyAndCryptNi(std::span<const std::uint8_t> key, Direc
     }
     wipeObject(keys);
     return rounds != 0;
-}
-
-bool keyAndCryptAesNi(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
-                      std::span<std::uint8_t> more) {
-    if (direction == Direction::encipher)
-        return keyAndCryptNi(key, direction, blocks, more, cryptBlocksNi<true>);
-    return keyAndCryptNi(key, direction, blocks, more, cryptBlocksNi<false>);
 }
 
 // Two blocks per instruction in the YMM registers: eight registers in flight on x86-64 (the
@@ -821,24 +816,6 @@ void cryptBlocksVaesOrNi(const __m128i* keys, int rounds, std::uint8_t* blocks, 
         cryptBlocksWide<Forward>(keys, rounds, blocks, blockCount);
 }
 
-TESSALY_AESNI_TARGET void cryptBlocksVaes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
-                                          Direction direction) {
-    const bool forward = direction == Direction::encipher;
-    alignas(16) __m128i keys[15];
-    loadRoundKeys(forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, keys);
-    if (forward)
-        cryptBlocksVaesOrNi<true>(keys, context.rounds, blocks, blockCount);
-    else
-        cryptBlocksVaesOrNi<false>(keys, context.rounds, blocks, blockCount);
-    wipeObject(keys);
-}
-
-bool keyAndCryptVaes(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
-                     std::span<std::uint8_t> more) {
-    if (direction == Direction::encipher)
-        return keyAndCryptNi(key, direction, blocks, more, cryptBlocksVaesOrNi<true>);
-    return keyAndCryptNi(key, direction, blocks, more, cryptBlocksVaesOrNi<false>);
-}
 
 // Two blocks through both kernels. An emulator may report VAES and compute it wrongly (QEMU
 // 7.2's user mode gives the second block the first one's result), so the path is taken only
@@ -893,9 +870,11 @@ const cpu::PathList<Path, 6>& paths() {
         if (cpu.ssse3) list.add(slicedPath<cryptBlocksPlanesSsse3>("bitsliced-ssse3"));
         if (cpu.ssse3 && cpu.avx2) list.add(slicedPath<cryptBlocksPlanesAvx2>("bitsliced-avx2"));
         if (cpu.aesni && cpu.ssse3 && cpu.sse41)
-            list.add({"aes-ni", setKeyAesNi, cryptBlocksAesNi, keyAndCryptAesNi, true});
+            list.add({"aes-ni", setKeyAesNi, cryptBlocksNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>,
+                      keyAndCryptNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>, true});
         if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
-            list.add({"vaes", setKeyAesNi, cryptBlocksVaes, keyAndCryptVaes, true});
+            list.add({"vaes", setKeyAesNi, cryptBlocksNiPath<cryptBlocksVaesOrNi<true>, cryptBlocksVaesOrNi<false>>,
+                      keyAndCryptNiPath<cryptBlocksVaesOrNi<true>, cryptBlocksVaesOrNi<false>>, true});
 #endif
         return list;
     }();
