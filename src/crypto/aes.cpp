@@ -584,6 +584,17 @@ template <std::uint32_t (*SubWord)(std::uint32_t), std::uint32_t (*InverseMixCol
 
 #define TESSALY_AESNI_TARGET __attribute__((target("aes,sse4.1,ssse3")))
 
+// Round keys in the instructions' form are wiped by vector stores: memset's string store
+// starts slowly, and a call on one block costs only a few dozen cycles besides.
+// (A barrier after each store, or the compiler makes the loop a memset again.)
+template <typename Vector, std::size_t Count>
+[[gnu::always_inline]] inline void wipeRoundKeys(Vector (&keys)[Count]) {
+    for (Vector& key : keys) {
+        key = Vector{};
+        __asm__ __volatile__("" : : "r"(&key) : "memory");
+    }
+}
+
 // Six blocks in flight: six states and one round key fit the eight XMM registers of i686.
 constexpr std::size_t interleave = 6;
 
@@ -726,7 +737,7 @@ TESSALY_AESNI_TARGET bool setKeyAesNi(AesEngine& engine, std::span<const std::ui
         invertRoundKeys(keys, engine.rounds);
         storeRoundKeys(keys, engine.rounds, engine.decipherKeys.data());
     }
-    wipeObject(keys);
+    wipeRoundKeys(keys);
     return true;
 }
 
@@ -742,7 +753,7 @@ TESSALY_AESNI_TARGET void cryptBlocksNiPath(const AesEngine& context, std::uint8
     alignas(16) __m128i keys[15];
     loadRoundKeys(forward ? context.encipherKeys.data() : context.decipherKeys.data(), context.rounds, keys);
     (forward ? Encipher : Decipher)(keys, context.rounds, blocks, blockCount);
-    wipeObject(keys);
+    wipeRoundKeys(keys);
 }
 
 template <KernelNi Encipher, KernelNi Decipher>
@@ -755,7 +766,7 @@ TESSALY_AESNI_TARGET bool keyAndCryptNiPath(std::span<const std::uint8_t> key, D
         kernel(keys, rounds, blocks.data(), blocks.size() / blockSize);
         if (!more.empty()) kernel(keys, rounds, more.data(), more.size() / blockSize);
     }
-    wipeObject(keys);
+    wipeRoundKeys(keys);
     return rounds != 0;
 }
 
@@ -803,7 +814,7 @@ TESSALY_VAES_TARGET void cryptBlocksWide(const __m128i* narrowKeys, int rounds, 
         for (int round = 1; round < rounds; ++round) s = middleRound<Forward>(s, narrowKeys[round]);
         _mm_storeu_si128(last, lastRound<Forward>(s, narrowKeys[rounds]));
     }
-    wipeObject(keys);
+    wipeRoundKeys(keys);
     _mm256_zeroupper();
 }
 

@@ -48,7 +48,7 @@ std::size_t cryptZeroPaddedRuns(std::uint8_t* buffer, std::size_t length, const 
     const std::size_t whole = length / BlockSize * BlockSize;
     const std::size_t tail = length - whole;
     std::uint8_t last[BlockSize] = {};
-    std::memcpy(last, buffer + whole, tail);
+    if (tail != 0) std::memcpy(last, buffer + whole, tail);
     cryptRuns(std::span<std::uint8_t>(buffer, whole), std::span<std::uint8_t>(last, tail == 0 ? 0 : BlockSize));
     if (tail == 0) return whole;
     std::memcpy(buffer + whole, last, BlockSize);
