@@ -704,20 +704,20 @@ TESSALY_AESNI_TARGET void invertRoundKeys(__m128i* keys, int rounds) {
 // The round keys of the direction `use`, in the instructions' form and use order; 0 for a key
 // of another size, else the number of rounds. 192-bit keys go word by word through the
 // expansion above, with the instructions inlined.
-TESSALY_AESNI_TARGET int roundKeysNi(std::span<const std::uint8_t> key, Direction use, __m128i (&keys)[15]) {
+TESSALY_AESNI_TARGET int roundKeysNi(const std::uint8_t* key, std::size_t keySize, Direction use, __m128i (&keys)[15]) {
     int rounds = 0;
-    if (key.size() == 16) {
+    if (keySize == 16) {
         rounds = 10;
-        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
         expand128<1>(keys);
-    } else if (key.size() == 32) {
+    } else if (keySize == 32) {
         rounds = 14;
-        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data()));
-        keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key.data() + 16));
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
         expand256<1>(keys);
-    } else if (key.size() == 24) {
+    } else if (keySize == 24) {
         AesEngine words;
-        expandKey<subWordNi, inverseMixColumnNi>(words, key, Direction::encipher);
+        expandKey<subWordNi, inverseMixColumnNi>(words, {key, keySize}, Direction::encipher);
         rounds = words.rounds;
         loadRoundKeys(words.encipherKeys.data(), rounds, keys);
         wipeObject(words);
@@ -730,7 +730,7 @@ TESSALY_AESNI_TARGET int roundKeysNi(std::span<const std::uint8_t> key, Directio
 
 TESSALY_AESNI_TARGET bool setKeyAesNi(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
     alignas(16) __m128i keys[15];
-    engine.rounds = roundKeysNi(key, Direction::encipher, keys);
+    engine.rounds = roundKeysNi(key.data(), key.size(), Direction::encipher, keys);
     if (engine.rounds == 0) return false;
     storeRoundKeys(keys, engine.rounds, engine.encipherKeys.data());
     if (use == Direction::decipher) {
@@ -757,14 +757,15 @@ TESSALY_AESNI_TARGET void cryptBlocksNiPath(const AesEngine& context, std::uint8
 }
 
 template <KernelNi Encipher, KernelNi Decipher>
-TESSALY_AESNI_TARGET bool keyAndCryptNiPath(std::span<const std::uint8_t> key, Direction direction,
-                                            std::span<std::uint8_t> blocks, std::span<std::uint8_t> more) {
+TESSALY_AESNI_TARGET bool keyAndCryptNiPath(const std::uint8_t* key, std::size_t keySize, Direction direction,
+                                            std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
+                                            std::size_t moreCount) {
     const KernelNi kernel = direction == Direction::encipher ? Encipher : Decipher;
     alignas(16) __m128i keys[15];
-    const int rounds = roundKeysNi(key, direction, keys);
+    const int rounds = roundKeysNi(key, keySize, direction, keys);
     if (rounds != 0) {
-        kernel(keys, rounds, blocks.data(), blocks.size() / blockSize);
-        if (!more.empty()) kernel(keys, rounds, more.data(), more.size() / blockSize);
+        kernel(keys, rounds, blocks, blockCount);
+        if (moreCount != 0) kernel(keys, rounds, more, moreCount);
     }
     wipeRoundKeys(keys);
     return rounds != 0;
@@ -852,13 +853,13 @@ bool setKeySliced(AesEngine& engine, std::span<const std::uint8_t> key, Directio
 
 // keyAndCrypt for the paths that work from the engine's words.
 template <SetKeyFunction SetKey, BlocksFunction CryptBlocks>
-bool keyAndCryptByEngine(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
-                         std::span<std::uint8_t> more) {
+bool keyAndCryptByEngine(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
+                         std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
     AesEngine engine;
-    const bool keyed = SetKey(engine, key, direction);
+    const bool keyed = SetKey(engine, {key, keySize}, direction);
     if (keyed) {
-        CryptBlocks(engine, blocks.data(), blocks.size() / blockSize, direction);
-        if (!more.empty()) CryptBlocks(engine, more.data(), more.size() / blockSize, direction);
+        CryptBlocks(engine, blocks, blockCount, direction);
+        if (moreCount != 0) CryptBlocks(engine, more, moreCount, direction);
     }
     wipeObject(engine);
     return keyed;
@@ -902,9 +903,9 @@ void AesEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direct
     paths().fastest().cryptBlocks(*this, blocks, blockCount, direction);
 }
 
-bool keyAndCrypt(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
-                 std::span<std::uint8_t> more) {
-    return paths().fastest().keyAndCrypt(key, direction, blocks, more);
+bool keyAndCrypt(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
+                 std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
+    return paths().fastest().keyAndCrypt(key, keySize, direction, blocks, blockCount, more, moreCount);
 }
 
 std::span<const Path> availablePaths() { return paths().all(); }

@@ -36,14 +36,17 @@ struct AesEngine {
 // "vaes" (two blocks per instruction) where it also has VAES and AVX2.
 // Each keys an engine (as AesEngine::setKey does, with its own SubWord and InvMixColumns; all
 // give the same round keys) and transforms blockCount blocks in place with a keyed engine.
-// keyAndCrypt does both for one call: keys with 16, 24 or 32 bytes (false for any other size,
-// nothing transformed) and transforms the whole blocks of `blocks`, then those of `more`, with
-// the schedule kept inside the call and wiped before it returns. The AES-NI paths keep it in
-// the instructions' form, so that a call on a block or two costs little more than its rounds.
+// keyAndCrypt does both for one call: keys with keySize bytes (16, 24 or 32; false for any
+// other size, nothing transformed) and transforms blockCount whole blocks at `blocks`, then
+// moreCount at `more`, with the schedule kept inside the call and wiped before it returns. The
+// AES-NI paths keep it in the instructions' form, so that a call on a block or two costs little
+// more than its rounds. It takes pointers and counts rather than spans: x86-64 Windows passes a
+// span by reference to a copy, and on one block those copies cost more than the rounds.
 using SetKeyFunction = bool (*)(AesEngine&, std::span<const std::uint8_t>, Direction);
 using BlocksFunction = void (*)(const AesEngine&, std::uint8_t*, std::size_t, Direction);
-using KeyAndCryptFunction = bool (*)(std::span<const std::uint8_t> key, Direction,
-                                     std::span<std::uint8_t> blocks, std::span<std::uint8_t> more);
+using KeyAndCryptFunction = bool (*)(const std::uint8_t* key, std::size_t keySize, Direction direction,
+                                     std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
+                                     std::size_t moreCount);
 struct Path {
     const char* name;
     SetKeyFunction setKey;
@@ -53,8 +56,8 @@ struct Path {
 };
 std::span<const Path> availablePaths();
 // The fastest path's keyAndCrypt.
-bool keyAndCrypt(std::span<const std::uint8_t> key, Direction direction, std::span<std::uint8_t> blocks,
-                 std::span<std::uint8_t> more);
+bool keyAndCrypt(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
+                 std::size_t blockCount, std::uint8_t* more, std::size_t moreCount);
 // Whether AesEngine runs on AES-NI ("aes-ni" or "vaes").
 bool runsOnAesNi();
 

@@ -104,7 +104,8 @@ private:
 inline std::size_t aesCryptZeroPadded(std::span<const std::uint8_t> key, Direction direction,
                                       std::uint8_t* buffer, std::size_t length) {
     return cryptZeroPaddedRuns<aes::blockSize>(buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
-        aes::keyAndCrypt(key, direction, whole, last);
+        aes::keyAndCrypt(key.data(), key.size(), direction, whole.data(), whole.size() / aes::blockSize, last.data(),
+                         last.size() / aes::blockSize);
     });
 }
 

@@ -60,9 +60,9 @@ TEST(Aes, EveryPathMatchesOpenSsl) {
                 EXPECT_EQ(actual, expected) << context();
                 // Keyed in the same call, the blocks split in two runs as a short last block is.
                 auto inOneCall = data;
-                const std::size_t firstRun = blocks / 2 * 16;
-                ASSERT_TRUE(path.keyAndCrypt(key, direction, {inOneCall.data(), firstRun},
-                                             {inOneCall.data() + firstRun, inOneCall.size() - firstRun}));
+                const std::size_t firstRun = blocks / 2;
+                ASSERT_TRUE(path.keyAndCrypt(key.data(), key.size(), direction, inOneCall.data(), firstRun,
+                                             inOneCall.data() + 16 * firstRun, blocks - firstRun));
                 EXPECT_EQ(inOneCall, expected) << context() << ", keyed in the call";
             }
         }

@@ -89,7 +89,8 @@ std::string runAes(const aes::Path& path, std::size_t keySize, bool secret) {
     all.append(blocks.begin(), blocks.end());
     // Keyed in the call, as DoAES runs: a run of blocks and a last one.
     for (const Direction direction : {Direction::encipher, Direction::decipher}) {
-        path.keyAndCrypt(key, direction, {blocks.data(), blocks.size() - 16}, {blocks.data() + blocks.size() - 16, 16});
+        path.keyAndCrypt(key.data(), key.size(), direction, blocks.data(), blocks.size() / 16 - 1,
+                         blocks.data() + blocks.size() - 16, 1);
         markPublic(blocks);
         all.append(blocks.begin(), blocks.end());
     }
