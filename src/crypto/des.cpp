@@ -281,17 +281,25 @@ TESSALY_AVX512 inline Plane choose(Plane select, Plane ifSet, Plane ifClear) {
 
 // Output bit Bit of S-box Box on six input planes (b1 first): eight cofactors of b3 b4 b5,
 // then chosen among by b2, b6 and b1.
+// Depth first, so that no more than three partial results are live beside the six inputs:
+// 32-bit code has eight vector registers in all.
+template <int Box, int Bit, int First, int Count>
+TESSALY_AVX512 inline Plane chooseAmongCofactors(const Plane (&b)[6]) {
+    constexpr const auto& t = cofactors[Box][Bit];
+    if constexpr (Count == 1) {
+        return _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[First]);
+    } else {
+        // Index bits 4*b1 + 2*b6 + b2: the tree chooses by b1 at the root, then b6, then b2.
+        constexpr int selector = Count == 8 ? 0 : Count == 4 ? 5 : 1;
+        const Plane clear = chooseAmongCofactors<Box, Bit, First, Count / 2>(b);
+        const Plane set = chooseAmongCofactors<Box, Bit, First + Count / 2, Count / 2>(b);
+        return choose(b[selector], set, clear);
+    }
+}
+
 template <int Box, int Bit>
 TESSALY_AVX512 inline Plane sboxOutput(const Plane (&b)[6]) {
-    constexpr const auto& t = cofactors[Box][Bit];
-    Plane level[8] = {
-        _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[0]), _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[1]),
-        _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[2]), _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[3]),
-        _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[4]), _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[5]),
-        _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[6]), _mm512_ternarylogic_epi64(b[2], b[3], b[4], t[7])};
-    for (int k = 0; k < 4; ++k) level[k] = choose(b[1], level[2 * k + 1], level[2 * k]);  // b2
-    for (int k = 0; k < 2; ++k) level[k] = choose(b[5], level[2 * k + 1], level[2 * k]);  // b6
-    return choose(b[0], level[1], level[0]);                                             // b1
+    return chooseAmongCofactors<Box, Bit, 0, 8>(b);
 }
 
 // One S-box, its four outputs XORed into the left half through P.
