@@ -641,8 +641,8 @@ TESSALY_AESNI_TARGET void cryptBlocksNi(const __m128i* keys, int rounds, std::ui
 
 // SubWord by AESENCLAST on a register whose four columns are equal: ShiftRows then moves
 // nothing, so the instruction is SubBytes and the XOR with its key operand. AESKEYGENASSIST
-// computes the same, but on some processors (Zen 4 among them) at a third of the speed, and it
-// sits on the key set-up's critical path. InvMixColumns by AESIMC. The instructions take the
+// computes the same, but is microcoded on many processors (on the Xeon of our benchmarks a
+// key set-up with it took three times as long), and it sits on the key set-up's critical path. InvMixColumns by AESIMC. The instructions take the
 // schedule's words as bytes in order.
 TESSALY_AESNI_TARGET std::uint32_t subWordNi(std::uint32_t w) {
     const __m128i word = _mm_set1_epi32(static_cast<int>(__builtin_bswap32(w)));
