@@ -243,6 +243,25 @@ inline void shiftRows(W& a, W& b) {
     a = shiftedA;
 }
 
+// Runs transform(batch) in place on each whole batch of Batch blocks; the last few blocks go
+// through `partial`, zero-padded to a batch.
+template <std::size_t Batch, typename Transform>
+inline void inBatches(std::uint8_t* blocks, std::size_t blockCount, std::uint8_t (&partial)[Batch * blockSize],
+                      const Transform& transform) {
+    for (std::size_t i = 0; i < blockCount; i += Batch) {
+        const std::size_t count = std::min(Batch, blockCount - i);
+        std::uint8_t* at = blocks + blockSize * i;
+        if (count == Batch) {
+            transform(at);
+            continue;
+        }
+        std::memset(partial, 0, sizeof partial);
+        std::memcpy(partial, at, blockSize * count);
+        transform(partial);
+        std::memcpy(at, partial, blockSize * count);
+    }
+}
+
 // The round keys as the bitsliced words take them: two little-endian words per round.
 using SlicedKeys = std::array<std::uint64_t, 30>;
 
@@ -312,23 +331,14 @@ void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size
     }
     W s[8];
     std::uint8_t partial[batch * blockSize];
-    for (std::size_t i = 0; i < blockCount; i += batch) {
-        const std::size_t count = std::min(batch, blockCount - i);
-        std::uint8_t* at = blocks + blockSize * i;
-        std::uint8_t* work = at;
-        if (count < batch) {  // the last few blocks go through a zero-padded batch
-            std::memset(partial, 0, sizeof partial);
-            std::memcpy(partial, at, blockSize * count);
-            work = partial;
-        }
+    inBatches<batch>(blocks, blockCount, partial, [&](std::uint8_t* work) {
         loadSliced(work, s);
         if (direction == Direction::encipher)
             encipherSliced(s, keys, context.rounds);
         else
             decipherSliced(s, keys, context.rounds);
         storeSliced(s, work);
-        if (work == partial) std::memcpy(at, partial, blockSize * count);
-    }
+    });
     wipeObject(keys);
     wipeObject(s);
     wipeObject(partial);
@@ -490,15 +500,7 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
     planeRoundKeys(context, keys);
     W p[8];
     std::uint8_t partial[batch * blockSize];
-    for (std::size_t i = 0; i < blockCount; i += batch) {
-        const std::size_t count = std::min(batch, blockCount - i);
-        std::uint8_t* at = blocks + blockSize * i;
-        std::uint8_t* work = at;
-        if (count < batch) {  // the last few blocks go through a zero-padded batch
-            std::memset(partial, 0, sizeof partial);
-            std::memcpy(partial, at, blockSize * count);
-            work = partial;
-        }
+    inBatches<batch>(blocks, blockCount, partial, [&](std::uint8_t* work) {
         for (int j = 0; j < 8; ++j)
             for (std::size_t g = 0; g < groups; ++g)
                 std::memcpy(reinterpret_cast<std::uint8_t*>(&p[j]) + 16 * g, work + blockSize * (8 * g + j), blockSize);
@@ -511,8 +513,7 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
         for (int j = 0; j < 8; ++j)
             for (std::size_t g = 0; g < groups; ++g)
                 std::memcpy(work + blockSize * (8 * g + j), reinterpret_cast<const std::uint8_t*>(&p[j]) + 16 * g, blockSize);
-        if (work == partial) std::memcpy(at, partial, blockSize * count);
-    }
+    });
     wipeObject(keys);
     wipeObject(p);
     wipeObject(partial);
