@@ -329,8 +329,10 @@ TESSALY_AVX512 void slicedPass(Plane** left, Plane** right, const std::uint32_t*
             const std::uint32_t group = word >> (24 - 8 * (box / 2)) & 63;
             Plane b[6];
             for (int k = 0; k < 6; ++k) {
-                const long long keyBit = 0 - static_cast<long long>(group >> (5 - k) & 1);
-                b[k] = _mm512_xor_si512(*right[expansionTable[6 * box + k] - 1], _mm512_set1_epi64(keyBit));
+                // All ones or all zeroes, broadcast as 32-bit words: a 64-bit one is built in
+                // memory from two halves on i686, and the wide reload misses store forwarding.
+                const int keyBit = -static_cast<int>(group >> (5 - k) & 1);
+                b[k] = _mm512_xor_si512(*right[expansionTable[6 * box + k] - 1], _mm512_set1_epi32(keyBit));
             }
             switch (box) {
                 case 0: sbox<0>(b, left, feeds); break;

@@ -371,10 +371,13 @@ TESSALY_AVX2 __m256i broadcast(Limb value) { return _mm256_set1_epi64x(static_ca
 // out = table[index] (n limbs of four lanes), reading every entry alike.
 TESSALY_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[windowEntries][maxBatchLimbs], Limb index,
                                    int n) {
-    const __m256i wanted = broadcast(index);
+    // The entry's number counts up in a vector: broadcasting it from a general register each
+    // time goes through memory in two halves on i686, and the wide reload misses store forwarding.
+    const __m256i wanted = broadcast(index), step = broadcast(1);
+    __m256i entry = _mm256_setzero_si256();
     for (int j = 0; j < n; ++j) out[j] = _mm256_setzero_si256();
-    for (Limb e = 0; e < windowEntries; ++e) {
-        const __m256i mask = _mm256_cmpeq_epi64(broadcast(e), wanted);
+    for (Limb e = 0; e < windowEntries; ++e, entry = _mm256_add_epi64(entry, step)) {
+        const __m256i mask = _mm256_cmpeq_epi64(entry, wanted);
         for (int j = 0; j < n; ++j) out[j] = _mm256_or_si256(out[j], _mm256_and_si256(table[e][j], mask));
     }
 }
@@ -487,10 +490,12 @@ TESSALY_IFMA __m512i broadcastWide(std::uint64_t value) { return _mm512_set1_epi
 // out = table[index] (n limbs of eight lanes), reading every entry alike.
 TESSALY_IFMA void selectWideEntry(__m512i* out, const __m512i (&table)[windowEntries][maxWideLimbs], Limb index,
                                   int n) {
-    const __m512i wanted = broadcastWide(index);
+    // The entry's number counts up in a vector, as in selectBatchEntry.
+    const __m512i wanted = broadcastWide(index), step = broadcastWide(1);
+    __m512i entry = _mm512_setzero_si512();
     for (int j = 0; j < n; ++j) out[j] = _mm512_setzero_si512();
-    for (Limb e = 0; e < windowEntries; ++e) {
-        const __mmask8 mask = _mm512_cmpeq_epi64_mask(broadcastWide(e), wanted);
+    for (Limb e = 0; e < windowEntries; ++e, entry = _mm512_add_epi64(entry, step)) {
+        const __mmask8 mask = _mm512_cmpeq_epi64_mask(entry, wanted);
         for (int j = 0; j < n; ++j) out[j] = _mm512_mask_mov_epi64(out[j], mask, table[e][j]);
     }
 }
