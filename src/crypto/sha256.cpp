@@ -135,14 +135,19 @@ TESSALY_SHANI void compressShaNi(std::array<std::uint32_t, 8>& state, const std:
     const __m128i bigEndianWords = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
 
     for (; blockCount > 0; --blockCount, blocks += blockSize) {
-        const __m128i abefBefore = abef, cdghBefore = cdgh;
+        // The state at the block's start waits in memory, so that the working state can stay
+        // in registers from block to block: with eight XMM registers (i686) the compiler kept it
+        // in memory instead, and every block began by reloading what the last one had just
+        // stored, on the chain of dependent rounds.
+        alignas(16) __m128i before[2] = {abef, cdgh};
+        __asm__ __volatile__("" : : "r"(before) : "memory");
         __m128i m[4];
         for (int i = 0; i < 4; ++i)
             m[i] = _mm_shuffle_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), bigEndianWords);
         allGroups(abef, cdgh, m, std::make_index_sequence<16>{});
-        abef = _mm_add_epi32(abef, abefBefore);
-        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+        abef = _mm_add_epi32(abef, before[0]);
+        cdgh = _mm_add_epi32(cdgh, before[1]);
     }
 
     const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
