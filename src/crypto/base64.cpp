@@ -367,16 +367,69 @@ TESSALY_AVX2 std::size_t decodeAvx2(std::span<const std::uint8_t> input, std::ui
     return decodeGroupsTables(in, p, end, output, written);
 }
 
+// ---- avx-512 vbmi: sixty-four characters at a time ---------------------------------------
+
+#define TESSALY_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
+
+// Where each of the 48 bytes of sixteen groups sits among the groups' 32-bit lanes, each
+// holding its 24 bits least significant byte first.
+constexpr std::array<std::uint8_t, 64> vbmiGather = [] {
+    std::array<std::uint8_t, 64> to{};
+    for (std::uint8_t group = 0; group < 16; ++group)
+        for (std::uint8_t byte = 0; byte < 3; ++byte) to[3 * group + byte] = static_cast<std::uint8_t>(4 * group + 2 - byte);
+    return to;
+}();
+
+// The decoding table's first 128 entries in two registers, which VPERMI2B indexes by a
+// character's low seven bits. A character outside the alphabet (255 in the table) or above
+// 127 leaves bit 7 set in (value | character), and its block goes group by group through the
+// tables path, which applies the exact rules. The stores write the block's 48 bytes and
+// nothing past them, so in place they stay behind the characters still to be read.
+TESSALY_VBMI std::size_t decodeVbmi(std::span<const std::uint8_t> input, std::uint8_t* output) {
+    const std::uint8_t* in = input.data();
+    const std::size_t end = input.size() / 4 * 4;
+    const __m512i tableLow = _mm512_loadu_si512(decodingTable.data());
+    const __m512i tableHigh = _mm512_loadu_si512(decodingTable.data() + 64);
+    const __m512i pairWeights = _mm512_set1_epi32(0x01400140);  // v0 * 64 + v1
+    const __m512i wordWeights = _mm512_set1_epi32(0x00011000);  // w0 * 4096 + w1
+    const __m512i gather = _mm512_loadu_si512(vbmiGather.data());
+    std::size_t p = 0;
+    std::size_t written = 0;
+    for (; p + 64 <= end; p += 64) {
+        const __m512i chars = _mm512_loadu_si512(in + p);
+        const __m512i values = _mm512_permutex2var_epi8(tableLow, chars, tableHigh);
+        // Tested in the mask register: i686 has no 64-bit general register to move it to.
+        const __mmask64 outside = _mm512_movepi8_mask(_mm512_or_si512(values, chars));
+        if (!_kortestz_mask64_u8(outside, outside)) {
+            written = decodeGroupsTables(in, p, p + 64, output, written);
+            continue;
+        }
+        const __m512i words = _mm512_maddubs_epi16(values, pairWeights);
+        const __m512i groups = _mm512_madd_epi16(words, wordWeights);
+        // (VPERMT2B with every index below 64, and zero-masked extracts: GCC 12's plain VPERMB
+        // and extract intrinsics start from an undefined vector and warn.)
+        const __m512i bytes = _mm512_permutex2var_epi8(groups, gather, groups);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + written), _mm512_maskz_extracti64x4_epi64(0xF, bytes, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + written + 32), _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2));
+        written += 48;
+    }
+    _mm256_zeroupper();
+    p = decodeBlocksSsse3(in, p, end, output, written);
+    return decodeGroupsTables(in, p, end, output, written);
+}
+
 #endif  // TESSALY_BASE64_SSSE3
 
-const cpu::PathList<Path, 4>& paths() {
-    static const cpu::PathList<Path, 4> list = [] {
-        cpu::PathList<Path, 4> list;
+const cpu::PathList<Path, 5>& paths() {
+    static const cpu::PathList<Path, 5> list = [] {
+        cpu::PathList<Path, 5> list;
         list.add({"plain", encodePlain, decodePlain});
         list.add({"tables", encodeTables, decodeTables});
 #ifdef TESSALY_BASE64_SSSE3
         if (cpu::features().ssse3) list.add({"ssse3", encodeSsse3, decodeSsse3});
         if (cpu::features().avx2) list.add({"avx2", encodeAvx2, decodeAvx2});
+        // Encoding stays on AVX2, which already writes faster than memory takes it.
+        if (cpu::features().avx2 && cpu::features().avx512vbmi) list.add({"avx512vbmi", encodeAvx2, decodeVbmi});
 #endif
         return list;
     }();
