@@ -380,6 +380,39 @@ constexpr std::array<std::uint8_t, 64> vbmiGather = [] {
     return to;
 }();
 
+// Each 32-bit lane of sixteen groups takes the group's bytes b1 b0 b2 b1, so that each of its
+// four 6-bit fields lies whole in the lane, for VPMULTISHIFTQB to pick out.
+constexpr std::array<std::uint8_t, 64> vbmiSpread = [] {
+    std::array<std::uint8_t, 64> from{};
+    for (std::uint8_t group = 0; group < 16; ++group) {
+        const std::uint8_t b0 = static_cast<std::uint8_t>(3 * group);
+        from[4 * group] = static_cast<std::uint8_t>(b0 + 1);
+        from[4 * group + 1] = b0;
+        from[4 * group + 2] = static_cast<std::uint8_t>(b0 + 2);
+        from[4 * group + 3] = static_cast<std::uint8_t>(b0 + 1);
+    }
+    return from;
+}();
+
+// Forty-eight bytes to sixty-four characters: the fields of lane b1 b0 b2 b1 (as a
+// little-endian word) start at bits 10, 4, 22 and 16, and the alphabet is a VPERMB table.
+TESSALY_VBMI std::size_t encodeVbmi(std::span<const std::uint8_t> input, std::uint8_t* output) {
+    const std::uint8_t* in = input.data();
+    const __m512i spread = _mm512_loadu_si512(vbmiSpread.data());
+    const __m512i fieldStarts = _mm512_set1_epi64(0x3036242A1016040A);
+    const __m512i characters = _mm512_loadu_si512(alphabet);
+    std::size_t i = 0;
+    for (; i + 64 <= input.size(); i += 48) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const __m512i lanes = _mm512_permutex2var_epi8(bytes, spread, bytes);
+        // (Zero-masked: GCC 12's plain intrinsic starts from an undefined vector and warns.)
+        const __m512i values = _mm512_maskz_multishift_epi64_epi8(~__mmask64{0}, fieldStarts, lanes);
+        _mm512_storeu_si512(output + i / 3 * 4, _mm512_permutex2var_epi8(characters, values, characters));
+    }
+    _mm256_zeroupper();
+    return encodeTail(input, encodeBlocksSsse3(input, i, output), output);
+}
+
 // The decoding table's first 128 entries in two registers, which VPERMI2B indexes by a
 // character's low seven bits. A character outside the alphabet (255 in the table) or above
 // 127 leaves bit 7 set in (value | character), and its block goes group by group through the
@@ -428,8 +461,7 @@ const cpu::PathList<Path, 5>& paths() {
 #ifdef TESSALY_BASE64_SSSE3
         if (cpu::features().ssse3) list.add({"ssse3", encodeSsse3, decodeSsse3});
         if (cpu::features().avx2) list.add({"avx2", encodeAvx2, decodeAvx2});
-        // Encoding stays on AVX2, which already writes faster than memory takes it.
-        if (cpu::features().avx2 && cpu::features().avx512vbmi) list.add({"avx512vbmi", encodeAvx2, decodeVbmi});
+        if (cpu::features().avx2 && cpu::features().avx512vbmi) list.add({"avx512vbmi", encodeVbmi, decodeVbmi});
 #endif
         return list;
     }();
