@@ -643,8 +643,8 @@ TESSALY_AESNI_TARGET void cryptBlocksNi(const __m128i* keys, int rounds, std::ui
 // SubWord by AESENCLAST on a register whose four columns are equal: ShiftRows then moves
 // nothing, so the instruction is SubBytes and the XOR with its key operand. AESKEYGENASSIST
 // computes the same, but is microcoded on many processors (on the Xeon of our benchmarks a
-// key set-up with it took three times as long), and it sits on the key set-up's critical path. InvMixColumns by AESIMC. The instructions take the
-// schedule's words as bytes in order.
+// key set-up with it took three times as long), and it sits on the key set-up's critical
+// path. InvMixColumns by AESIMC. The instructions take the schedule's words as bytes in order.
 TESSALY_AESNI_TARGET std::uint32_t subWordNi(std::uint32_t w) {
     const __m128i word = _mm_set1_epi32(static_cast<int>(__builtin_bswap32(w)));
     return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(word, _mm_setzero_si128()))));
@@ -828,7 +828,6 @@ void cryptBlocksVaesOrNi(const __m128i* keys, int rounds, std::uint8_t* blocks, 
     else
         cryptBlocksWide<Forward>(keys, rounds, blocks, blockCount);
 }
-
 
 // Two blocks through both kernels. An emulator may report VAES and compute it wrongly (QEMU
 // 7.2's user mode gives the second block the first one's result), so the path is taken only

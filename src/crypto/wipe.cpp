@@ -5,6 +5,8 @@
 
 #include "cpu_features.h"
 
+#include <cstdint>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
 
