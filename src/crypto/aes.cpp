@@ -820,28 +820,87 @@ TESSALY_VAES_TARGET void cryptBlocksWide(const __m128i* narrowKeys, int rounds, 
     _mm256_zeroupper();
 }
 
-// For a short call the narrow kernel is quicker: it skips broadcasting the round keys.
+// Four blocks per instruction in the ZMM registers. Each round's key is broadcast from the
+// narrow schedule as it is used, so no wide copy of it sits on the stack. Four registers in
+// flight (sixteen blocks) keep the unit busy, and leave i686 room enough among its eight that
+// GCC spills no state; with six it spilled four a round, and the kernel ran at three quarters of
+// the rate it has with four. On i686 the YMM kernel, with six pairs in flight, also ran slower.
+// The last one to three blocks go through the same instructions under a mask.
+#define TESSALY_VAES512_TARGET __attribute__((target("vaes,avx512f,avx2,aes,sse4.1,ssse3")))
+constexpr std::size_t vaes512Interleave = 4;
+
 template <bool Forward>
-void cryptBlocksVaesOrNi(const __m128i* keys, int rounds, std::uint8_t* blocks, std::size_t blockCount) {
+TESSALY_VAES512_TARGET inline __m512i middleRound512(__m512i state, __m512i key) {
+    return Forward ? _mm512_aesenc_epi128(state, key) : _mm512_aesdec_epi128(state, key);
+}
+template <bool Forward>
+TESSALY_VAES512_TARGET inline __m512i lastRound512(__m512i state, __m512i key) {
+    return Forward ? _mm512_aesenclast_epi128(state, key) : _mm512_aesdeclast_epi128(state, key);
+}
+// (The masked form with every lane set: GCC 12's plain one warns of an undefined operand.)
+TESSALY_VAES512_TARGET inline __m512i roundKey512(const __m128i* keys, int round) {
+    return _mm512_maskz_broadcast_i32x4(static_cast<__mmask16>(0xFFFF), _mm_load_si128(keys + round));
+}
+
+template <bool Forward>
+TESSALY_VAES512_TARGET void cryptBlocks512(const __m128i* keys, int rounds, std::uint8_t* blocks,
+                                           std::size_t blockCount) {
+    constexpr std::size_t blocksPerRegister = 4;
+    std::size_t i = 0;  // in blocks
+    for (; i + vaes512Interleave * blocksPerRegister <= blockCount; i += vaes512Interleave * blocksPerRegister) {
+        auto* data = reinterpret_cast<__m512i*>(blocks + i * blockSize);
+        __m512i s[vaes512Interleave];
+        const __m512i first = roundKey512(keys, 0);
+        for (std::size_t b = 0; b < vaes512Interleave; ++b) s[b] = _mm512_xor_si512(_mm512_loadu_si512(data + b), first);
+        for (int round = 1; round < rounds; ++round) {
+            const __m512i key = roundKey512(keys, round);
+            for (std::size_t b = 0; b < vaes512Interleave; ++b) s[b] = middleRound512<Forward>(s[b], key);
+        }
+        const __m512i last = roundKey512(keys, rounds);
+        for (std::size_t b = 0; b < vaes512Interleave; ++b) _mm512_storeu_si512(data + b, lastRound512<Forward>(s[b], last));
+    }
+    for (; i < blockCount; i += blocksPerRegister) {
+        const std::size_t count = std::min(blockCount - i, blocksPerRegister);
+        const auto lanes = static_cast<__mmask8>((1u << 2 * count) - 1);  // two 64-bit lanes a block
+        std::uint8_t* data = blocks + i * blockSize;
+        __m512i s = _mm512_xor_si512(_mm512_maskz_loadu_epi64(lanes, data), roundKey512(keys, 0));
+        for (int round = 1; round < rounds; ++round) s = middleRound512<Forward>(s, roundKey512(keys, round));
+        _mm512_mask_storeu_epi64(data, lanes, lastRound512<Forward>(s, roundKey512(keys, rounds)));
+    }
+    _mm256_zeroupper();
+}
+
+// For a short call the narrow kernel is quicker: it skips broadcasting the round keys.
+template <bool Forward, KernelNi Wide>
+void cryptBlocksWideOrNi(const __m128i* keys, int rounds, std::uint8_t* blocks, std::size_t blockCount) {
     if (blockCount <= shortCallBlocks)
         cryptBlocksNi<Forward>(keys, rounds, blocks, blockCount);
     else
-        cryptBlocksWide<Forward>(keys, rounds, blocks, blockCount);
+        Wide(keys, rounds, blocks, blockCount);
 }
 
-// Two blocks through both kernels. An emulator may report VAES and compute it wrongly (QEMU
-// 7.2's user mode gives the second block the first one's result), so the path is taken only
-// where it agrees with AES-NI.
-bool vaesAgreesWithAesNi() {
+// The AES-NI path whose longer calls go through the wide kernel of each direction.
+template <KernelNi WideEncipher, KernelNi WideDecipher>
+constexpr Path widePath(const char* name) {
+    constexpr KernelNi encipher = cryptBlocksWideOrNi<true, WideEncipher>;
+    constexpr KernelNi decipher = cryptBlocksWideOrNi<false, WideDecipher>;
+    return {name, setKeyAesNi, cryptBlocksNiPath<encipher, decipher>, keyAndCryptNiPath<encipher, decipher>, true};
+}
+
+// Five blocks (a whole register and a tail) through a wide kernel and through AES-NI. An
+// emulator may report VAES and compute it wrongly (QEMU 7.2's user mode gives the second block
+// of a YMM register the first one's result), so a wide path is taken only where it agrees.
+template <KernelNi Wide>
+bool agreesWithAesNi() {
     AesEngine engine;
     const std::uint8_t key[16] = {};
     setKeyAesNi(engine, key, Direction::encipher);
-    std::uint8_t wide[2 * blockSize], narrow[2 * blockSize];
+    std::uint8_t wide[5 * blockSize], narrow[5 * blockSize];
     for (std::size_t i = 0; i < sizeof wide; ++i) wide[i] = narrow[i] = static_cast<std::uint8_t>(i);
     alignas(16) __m128i keys[15];
     loadRoundKeys(engine.encipherKeys.data(), engine.rounds, keys);
-    cryptBlocksWide<true>(keys, engine.rounds, wide, 2);
-    cryptBlocksNi<true>(keys, engine.rounds, narrow, 2);
+    Wide(keys, engine.rounds, wide, 5);
+    cryptBlocksNi<true>(keys, engine.rounds, narrow, 5);
     return std::memcmp(wide, narrow, sizeof wide) == 0;
 }
 
@@ -870,9 +929,9 @@ constexpr Path slicedPath(const char* name) {
     return {name, setKeySliced, CryptBlocks, keyAndCryptByEngine<setKeySliced, CryptBlocks>};
 }
 
-const cpu::PathList<Path, 6>& paths() {
-    static const cpu::PathList<Path, 6> list = [] {
-        cpu::PathList<Path, 6> list;
+const cpu::PathList<Path, 7>& paths() {
+    static const cpu::PathList<Path, 7> list = [] {
+        cpu::PathList<Path, 7> list;
         list.add(slicedPath<cryptBlocksSliced<std::uint64_t>>("bitsliced"));
 #ifdef TESSALY_AES_TWO_LANES
         list.add(slicedPath<cryptBlocksSliced<TwoLanes>>("bitsliced-2x64"));
@@ -884,9 +943,11 @@ const cpu::PathList<Path, 6>& paths() {
         if (cpu.aesni && cpu.ssse3 && cpu.sse41)
             list.add({"aes-ni", setKeyAesNi, cryptBlocksNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>,
                       keyAndCryptNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>, true});
-        if (cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes && vaesAgreesWithAesNi())
-            list.add({"vaes", setKeyAesNi, cryptBlocksNiPath<cryptBlocksVaesOrNi<true>, cryptBlocksVaesOrNi<false>>,
-                      keyAndCryptNiPath<cryptBlocksVaesOrNi<true>, cryptBlocksVaesOrNi<false>>, true});
+        const bool vaes = cpu.aesni && cpu.ssse3 && cpu.sse41 && cpu.vaes;
+        if (vaes && agreesWithAesNi<cryptBlocksWide<true>>())
+            list.add(widePath<cryptBlocksWide<true>, cryptBlocksWide<false>>("vaes"));
+        if (vaes && cpu.avx512 && agreesWithAesNi<cryptBlocks512<true>>())
+            list.add(widePath<cryptBlocks512<true>, cryptBlocks512<false>>("vaes-512"));
 #endif
         return list;
     }();

@@ -36,6 +36,7 @@ Features detect() {
         f.avx2 = ymmSaved && (b & bit_AVX2) != 0;
         f.sha = (b & bit_SHA) != 0;
         f.vaes = f.avx2 && (c & bit_VAES) != 0;
+        f.avx512 = zmmSaved && (b & bit_AVX512F) != 0;
         f.avx512vbmi = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
         f.avx512ifma = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512IFMA);
     }
@@ -44,7 +45,7 @@ Features detect() {
 }
 
 std::uint32_t pack(const Features& f) {
-    return 1u | f.ssse3 << 1 | f.sse41 << 2 | f.avx2 << 3 | f.aesni << 4 | f.sha << 5 | f.vaes << 6 | f.avx512vbmi << 7 | f.avx512ifma << 8 | f.pclmul << 9;
+    return 1u | f.ssse3 << 1 | f.sse41 << 2 | f.avx2 << 3 | f.aesni << 4 | f.sha << 5 | f.vaes << 6 | f.avx512vbmi << 7 | f.avx512ifma << 8 | f.pclmul << 9 | f.avx512 << 10;
 }
 
 Features unpack(std::uint32_t bits) {
@@ -58,6 +59,7 @@ Features unpack(std::uint32_t bits) {
     f.avx512vbmi = bits & 1u << 7;
     f.avx512ifma = bits & 1u << 8;
     f.pclmul = bits & 1u << 9;
+    f.avx512 = bits & 1u << 10;
     return f;
 }
 

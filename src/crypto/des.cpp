@@ -440,7 +440,7 @@ void BasicDesEngine<P>::setKey(std::span<const std::uint8_t, keySize> key) {
 
 bool bitslicedAvailable() {
 #ifdef TESSALY_DES_BITSLICED
-    return cpu::features().avx512vbmi || cpu::features().avx512ifma;  // both imply AVX-512 F
+    return cpu::features().avx512;
 #else
     return false;
 #endif

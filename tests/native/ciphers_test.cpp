@@ -27,7 +27,7 @@ using testing::randomBytes;
 
 // Every path, the plain bitsliced one included, against OpenSSL with its own key set-up: every
 // key size, both directions, and every count of blocks around the batches of the paths (4, 6,
-// 8, 12 and 16 blocks).
+// 8, 12, 16 and 24 blocks).
 TEST(Aes, EveryPathMatchesOpenSsl) {
     const auto paths = aes::availablePaths();
     ASSERT_STREQ(paths[0].name, "bitsliced");
