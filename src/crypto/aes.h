@@ -33,7 +33,8 @@ struct AesEngine {
 
 // The ways the engine can run: "bitsliced" always, "bitsliced-2x64" (two lanes in a 128-bit
 // register) where every processor of the target has one, "aes-ni" where the processor has it,
-// "vaes" (two blocks per instruction) where it also has VAES and AVX2.
+// "vaes" (two blocks per instruction) where it also has VAES and AVX2, "vaes-512" (four) where
+// it also has AVX-512 F.
 // Each keys an engine (as AesEngine::setKey does, with its own SubWord and InvMixColumns; all
 // give the same round keys) and transforms blockCount blocks in place with a keyed engine.
 // keyAndCrypt does both for one call: keys with keySize bytes (16, 24 or 32; false for any
@@ -58,7 +59,7 @@ std::span<const Path> availablePaths();
 // The fastest path's keyAndCrypt.
 bool keyAndCrypt(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
                  std::size_t blockCount, std::uint8_t* more, std::size_t moreCount);
-// Whether AesEngine runs on AES-NI ("aes-ni" or "vaes").
+// Whether AesEngine runs on AES-NI ("aes-ni", "vaes" or "vaes-512").
 bool runsOnAesNi();
 
 }  // namespace tessaly::aes
