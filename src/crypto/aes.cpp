@@ -665,6 +665,9 @@ TESSALY_AESNI_TARGET inline __m128i nextRoundKey(__m128i previous, __m128i sourc
     const __m128i word = _mm_aesenclast_si128(_mm_shuffle_epi8(source, lastWord), _mm_set1_epi32(roundConstant));
     previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 4));
     previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 8));
+    // The prefix is ready long before SubWord: one XOR after it, not the two GCC would
+    // otherwise put there by reassociating.
+    __asm__("" : "+x"(previous));
     return _mm_xor_si128(previous, word);
 }
 

@@ -1,9 +1,6 @@
 // Processor feature detection with cpuid (and xgetbv for the AVX state).
 #include "cpu_features.h"
 
-#include <atomic>
-#include <cstdint>
-
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -44,38 +41,14 @@ Features detect() {
     return f;
 }
 
-std::uint32_t pack(const Features& f) {
-    return 1u | f.ssse3 << 1 | f.sse41 << 2 | f.avx2 << 3 | f.aesni << 4 | f.sha << 5 | f.vaes << 6 | f.avx512vbmi << 7 | f.avx512ifma << 8 | f.pclmul << 9 | f.avx512 << 10;
-}
-
-Features unpack(std::uint32_t bits) {
-    Features f;
-    f.ssse3 = bits & 1u << 1;
-    f.sse41 = bits & 1u << 2;
-    f.avx2 = bits & 1u << 3;
-    f.aesni = bits & 1u << 4;
-    f.sha = bits & 1u << 5;
-    f.vaes = bits & 1u << 6;
-    f.avx512vbmi = bits & 1u << 7;
-    f.avx512ifma = bits & 1u << 8;
-    f.pclmul = bits & 1u << 9;
-    f.avx512 = bits & 1u << 10;
-    return f;
-}
-
-// Bit 0 marks "detected". Detection is pure and cheap, so concurrent first calls simply
-// compute and store the same word.
-std::atomic<std::uint32_t> detectedBits{0};
-
 }  // namespace
 
-Features features() {
-    std::uint32_t bits = detectedBits.load(std::memory_order_relaxed);
-    if (bits == 0) {
-        bits = pack(detect());
-        detectedBits.store(bits, std::memory_order_relaxed);
-    }
-    return unpack(bits);
+// A reference to what was detected: the per-call checks (the stack scrub's, DoRSA's) read one
+// byte. Returning the struct by value had GCC assemble it through the stack, whose narrow
+// stores and wide reload cost a one-block call more than a tenth of its time.
+const Features& features() {
+    static const Features detected = detect();
+    return detected;
 }
 
 }  // namespace tessaly::cpu

@@ -21,7 +21,7 @@ struct Features {
 };
 
 // Detected on the first call and cached; safe to call from any thread at any time.
-Features features();
+const Features& features();
 
 // The ways an engine can run on this processor, the portable one first and the fastest last.
 // Each engine builds its list once, from features(), and dispatches to fastest().
