@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "cpu_features.h"
@@ -256,11 +257,44 @@ TESSALY_AVX2 inline __m256i table32(const std::array<std::uint8_t, 16>& table) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
+// The bytes from data to the next multiple of `alignment`, at most length. The in-place kernels
+// run these through the plain loop first, so that none of their wide loads and stores
+// straddles two cache lines: on 1 MiB sixteen bytes off a line, the VBMI and AVX2 kernels ran
+// a fifth to a third slower than on an aligned buffer.
+inline std::size_t headBeforeAlignment(const std::uint8_t* data, std::size_t length, std::size_t alignment) {
+    return std::min(length, (alignment - reinterpret_cast<std::uintptr_t>(data) % alignment) % alignment);
+}
+
+// The three in-place scramblers with their head run plainly: each returns the seed for the rest.
+inline std::uint8_t chainXorHead(std::uint8_t*& data, std::size_t& length, std::uint8_t seed, std::size_t alignment) {
+    const std::size_t head = headBeforeAlignment(data, length, alignment);
+    chainXorPlain(data, head, seed);
+    if (head > 0) seed = data[head - 1];
+    data += head;
+    length -= head;
+    return seed;
+}
+inline std::uint8_t unchainXorHead(std::uint8_t*& data, std::size_t& length, std::uint8_t seed, std::size_t alignment) {
+    const std::size_t head = headBeforeAlignment(data, length, alignment);
+    const std::uint8_t next = head > 0 ? data[head - 1] : seed;  // the input byte, before it is overwritten
+    unchainXorPlain(data, head, seed);
+    data += head;
+    length -= head;
+    return next;
+}
+inline void substituteHead(std::uint8_t*& data, std::size_t& length, bool inverse, std::size_t alignment) {
+    const std::size_t head = headBeforeAlignment(data, length, alignment);
+    substitutePlain(data, head, inverse);
+    data += head;
+    length -= head;
+}
+
 // Prefix XOR inside each 16-byte lane, then the low lane's last byte into the high lane; that
 // is the block's own prefix. The carry from the blocks before is XORed in on the way out, and
 // the next carry is this one XOR the block's own last byte, so the only dependence from block
 // to block is one XOR.
 TESSALY_AVX2 void chainXorAvx2(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
+    seed = chainXorHead(data, length, seed, 32);
     __m256i carry = _mm256_set1_epi8(static_cast<char>(seed));
     const __m256i lastOfLane = _mm256_set1_epi8(15);
     std::size_t i = 0;
@@ -305,6 +339,7 @@ TESSALY_AVX2 void rotateAvx2(std::uint8_t* data, std::size_t length, std::size_t
 // Each byte XOR the input byte before it: the 32 bytes one byte back are the block shifted
 // across its two lanes, with the last byte of the block before in front.
 TESSALY_AVX2 void unchainXorAvx2(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
+    seed = unchainXorHead(data, length, seed, 32);
     __m256i previous = _mm256_set1_epi8(static_cast<char>(seed));
     std::size_t i = 0;
     for (; i + 32 <= length; i += 32) {
@@ -319,6 +354,7 @@ TESSALY_AVX2 void unchainXorAvx2(std::uint8_t* data, std::size_t length, std::ui
 }
 
 TESSALY_AVX2 void substituteAvx2(std::uint8_t* data, std::size_t length, bool inverse) {
+    substituteHead(data, length, inverse, 32);
     const PatchRounds& patches = inverse ? inversePatches : forwardPatches;
     const __m256i position0 = table32(patches[0].position), value0 = table32(patches[0].value);
     const __m256i position1 = table32(patches[1].position), value1 = table32(patches[1].value);
@@ -360,6 +396,7 @@ TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint
                                                0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
                                                0x0101010101010101, 0);
     const __m128i everyByte = _mm_set1_epi64x(0x0101010101010101), byte8 = _mm_set1_epi8(8);
+    seed = chainXorHead(data, length, seed, 64);
     __m128i carry = _mm_set1_epi8(static_cast<char>(seed));
     std::size_t i = 0;
     for (; i + 64 <= length; i += 64) {
@@ -380,6 +417,7 @@ TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint
 // Each byte picks its entry from the two 128-entry halves at once (VPERMI2B reads the low
 // seven bits of the index), and its top bit chooses between them.
 TESSALY_VBMI void substituteVbmi(std::uint8_t* data, std::size_t length, bool inverse) {
+    substituteHead(data, length, inverse, 64);
     const std::uint8_t* table = (inverse ? inverseTable : forwardTable).data();
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -75,27 +76,33 @@ TEST(Scramblers, EveryPathIsThePlainLoops) {
         if (length == 256)
             for (unsigned i = 0; i < 256; ++i) data[i] = static_cast<std::uint8_t>(i);  // every byte value
         const auto seed = static_cast<std::uint8_t>(rng());
+        // Each length starts at another offset from a 64-byte line, so that the bytes a path
+        // runs before its first aligned block are covered as well.
+        const std::size_t offset = length % 64;
         for (const auto& path : paths.subspan(1)) {
             const auto check = [&](auto apply, auto applyPlain, const char* what) {
-                Bytes expected = data, actual = data;
-                applyPlain(expected);
-                apply(actual);
-                ASSERT_EQ(actual, expected) << path.name << " " << what << " length " << length;
+                Bytes expected = data;
+                applyPlain(expected.data());
+                alignas(64) std::array<std::uint8_t, 64 + 301> buffer{};
+                std::copy(data.begin(), data.end(), buffer.begin() + offset);
+                apply(buffer.data() + offset);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin() + offset))
+                    << path.name << " " << what << " length " << length << " at offset " << offset;
             };
-            check([&](Bytes& b) { path.chainXor(b.data(), length, seed); },
-                  [&](Bytes& b) { paths[0].chainXor(b.data(), length, seed); }, "chain");
-            check([&](Bytes& b) { path.unchainXor(b.data(), length, seed); },
-                  [&](Bytes& b) { paths[0].unchainXor(b.data(), length, seed); }, "unchain");
+            check([&](std::uint8_t* b) { path.chainXor(b, length, seed); },
+                  [&](std::uint8_t* b) { paths[0].chainXor(b, length, seed); }, "chain");
+            check([&](std::uint8_t* b) { path.unchainXor(b, length, seed); },
+                  [&](std::uint8_t* b) { paths[0].unchainXor(b, length, seed); }, "unchain");
             for (bool inverse : {false, true})
-                check([&](Bytes& b) { path.substitute(b.data(), length, inverse); },
-                      [&](Bytes& b) { paths[0].substitute(b.data(), length, inverse); }, "substitute");
+                check([&](std::uint8_t* b) { path.substitute(b, length, inverse); },
+                      [&](std::uint8_t* b) { paths[0].substitute(b, length, inverse); }, "substitute");
             // Whole bytes up to the 31 a count can give, around the vector widths, with every bit count.
             for (const std::size_t wholeBytes : {0u, 1u, 2u, 7u, 15u, 16u, 17u, 31u})
                 if (wholeBytes < length)
                     for (unsigned bits = 0; bits < 8; ++bits)
                         for (bool towardsStart : {false, true})
-                            check([&](Bytes& b) { path.rotate(b.data(), length, wholeBytes, bits, towardsStart); },
-                                  [&](Bytes& b) { paths[0].rotate(b.data(), length, wholeBytes, bits, towardsStart); },
+                            check([&](std::uint8_t* b) { path.rotate(b, length, wholeBytes, bits, towardsStart); },
+                                  [&](std::uint8_t* b) { paths[0].rotate(b, length, wholeBytes, bits, towardsStart); },
                                   "rotate");
         }
     }
