@@ -52,8 +52,10 @@ inline void transformLanes(const BlowfishEngine& state, std::uint8_t* blocks) {
 }
 
 // Eight lanes keep the loads of three ports busy where there are sixteen registers (a third
-// more than four lanes); i686's eight registers would spill them.
-constexpr std::size_t wideLanes = sizeof(void*) == 8 ? 8 : 4;
+// more than four lanes). i686's eight registers hold no more than one lane's halves, so the
+// others live on the stack with any lane count; eight lanes give those reloads the most work
+// to hide behind (on our Xeon: best runs 545 MB/s against 465 with four and 450 with sixteen).
+constexpr std::size_t wideLanes = 8;
 
 template <bool Forward>
 void transformAll(const BlowfishEngine& state, std::uint8_t* blocks, std::size_t blockCount) {
