@@ -136,21 +136,32 @@ void subtractIfNotBelow(Limb* r, const Limb* m, int n, Limb overflow) {
     for (int i = 0; i < n; ++i) r[i] = (difference[i] & keep) | (r[i] & ~keep);
 }
 
-// 2^k mod m by doubling 1 k times, reducing as it goes; one spare limb holds the bit a
-// doubling carries out.
+// 2^k mod m. Only the exponent is secret, never the modulus, so long division serves: r =
+// r * 2^step mod m, at most 32 (n - 1) bits a step, which keeps the dividend within the 2n
+// limbs remainderLong takes. (Doubling one bit at a time cost a 64-group call a tenth of its
+// time, for the three Montgomery constants a key derives.)
 Natural powerOfTwoModulo(int k, const Natural& m) {
     const int n = m.size;
-    Limb r[maxLimbs + 1] = {1};
-    subtractIfNotBelow(r, m.limbs.data(), n, 0);  // m = 1
-    for (int doubling = 0; doubling < k; ++doubling) {
-        for (int i = n; i > 0; --i) r[i] = r[i] << 1 | r[i - 1] >> 31;
-        r[0] <<= 1;
-        subtractIfNotBelow(r, m.limbs.data(), n, r[n]);
-        r[n] = 0;
-    }
     Natural result;
-    for (int i = 0; i < n; ++i) result.limbs[i] = r[i];
     result.size = n;
+    if (n == 1) {
+        Wide r = 1 % m.limbs[0];
+        for (; k > 0; k -= 32) r = (r << std::min(k, 32)) % m.limbs[0];
+        result.limbs[0] = static_cast<Limb>(r);
+    } else {
+        Limb r[maxLimbs] = {1};  // 1 < m, which has two limbs or more
+        const int maxStep = 32 * (n - 1);
+        for (; k > 0; k -= maxStep) {
+            const int step = std::min(k, maxStep), words = step / 32, bits = step % 32;
+            Limb u[2 * maxLimbs] = {};
+            for (int i = 0; i < n; ++i) {
+                u[i + words] |= r[i] << bits;
+                if (bits != 0) u[i + words + 1] |= r[i] >> (32 - bits);
+            }
+            remainderLong(u, n + words + 1, m.limbs.data(), n, r);
+        }
+        for (int i = 0; i < n; ++i) result.limbs[i] = r[i];
+    }
     trim(result);
     return result;
 }
@@ -206,11 +217,14 @@ void fixedWindow(const Natural& exponent, Start start, Square square, MultiplyBy
 }
 
 // out = table[index] (n limbs), reading every entry alike.
+// (Limb by limb in a register, as in selectBatchEntry: out may alias the table.)
 void selectEntry(Limb* out, const Limb (&table)[windowEntries][maxLimbs], Limb index, int n) {
-    for (int j = 0; j < n; ++j) out[j] = 0;
-    for (Limb e = 0; e < windowEntries; ++e) {
-        const Limb mask = equalMask(e, index);
-        for (int j = 0; j < n; ++j) out[j] |= table[e][j] & mask;
+    Limb masks[windowEntries];
+    for (Limb e = 0; e < windowEntries; ++e) masks[e] = equalMask(e, index);
+    for (int j = 0; j < n; ++j) {
+        Limb limb = 0;
+        for (Limb e = 0; e < windowEntries; ++e) limb |= table[e][j] & masks[e];
+        out[j] = limb;
     }
 }
 
@@ -373,12 +387,18 @@ TESSALY_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[windowEn
                                    int n) {
     // The entry's number counts up in a vector: broadcasting it from a general register each
     // time goes through memory in two halves on i686, and the wide reload misses store forwarding.
+    // The masks come first and each limb is then gathered in a register: out may alias the
+    // table as far as the compiler knows, so a loop over entries outside would load and store
+    // out[j] each time.
     const __m256i wanted = broadcast(index), step = broadcast(1);
     __m256i entry = _mm256_setzero_si256();
-    for (int j = 0; j < n; ++j) out[j] = _mm256_setzero_si256();
-    for (Limb e = 0; e < windowEntries; ++e, entry = _mm256_add_epi64(entry, step)) {
-        const __m256i mask = _mm256_cmpeq_epi64(entry, wanted);
-        for (int j = 0; j < n; ++j) out[j] = _mm256_or_si256(out[j], _mm256_and_si256(table[e][j], mask));
+    __m256i masks[windowEntries];
+    for (Limb e = 0; e < windowEntries; ++e, entry = _mm256_add_epi64(entry, step))
+        masks[e] = _mm256_cmpeq_epi64(entry, wanted);
+    for (int j = 0; j < n; ++j) {
+        __m256i limb = _mm256_setzero_si256();
+        for (Limb e = 0; e < windowEntries; ++e) limb = _mm256_or_si256(limb, _mm256_and_si256(table[e][j], masks[e]));
+        out[j] = limb;
     }
 }
 
@@ -490,13 +510,16 @@ TESSALY_IFMA __m512i broadcastWide(std::uint64_t value) { return _mm512_set1_epi
 // out = table[index] (n limbs of eight lanes), reading every entry alike.
 TESSALY_IFMA void selectWideEntry(__m512i* out, const __m512i (&table)[windowEntries][maxWideLimbs], Limb index,
                                   int n) {
-    // The entry's number counts up in a vector, as in selectBatchEntry.
+    // The entry's number counts up in a vector, and the masks come first, as in selectBatchEntry.
     const __m512i wanted = broadcastWide(index), step = broadcastWide(1);
     __m512i entry = _mm512_setzero_si512();
-    for (int j = 0; j < n; ++j) out[j] = _mm512_setzero_si512();
-    for (Limb e = 0; e < windowEntries; ++e, entry = _mm512_add_epi64(entry, step)) {
-        const __mmask8 mask = _mm512_cmpeq_epi64_mask(entry, wanted);
-        for (int j = 0; j < n; ++j) out[j] = _mm512_mask_mov_epi64(out[j], mask, table[e][j]);
+    __mmask8 masks[windowEntries];
+    for (Limb e = 0; e < windowEntries; ++e, entry = _mm512_add_epi64(entry, step))
+        masks[e] = _mm512_cmpeq_epi64_mask(entry, wanted);
+    for (int j = 0; j < n; ++j) {
+        __m512i limb = _mm512_setzero_si512();
+        for (Limb e = 0; e < windowEntries; ++e) limb = _mm512_mask_mov_epi64(limb, masks[e], table[e][j]);
+        out[j] = limb;
     }
 }
 
