@@ -153,7 +153,8 @@ std::vector<PeerRate> peersWithoutAesNi(const std::string& row) {
 }
 
 // The fastest AES path of the core that does not use AES-NI (where the processor has AVX2,
-// the four-lane bitsliced one), timed on an AES row's work: key set-up and the blocks.
+// the bit planes in YMM registers), timed on an AES row's work as DoAES does it: key set-up
+// and the blocks in one call.
 const tessaly::aes::Path* fastestPathWithoutAesNi() {
     const tessaly::aes::Path* fastest = nullptr;
     for (const auto& path : tessaly::aes::availablePaths())
@@ -167,9 +168,8 @@ Rate nativeWithoutAesNi(const Workload& w) {
     const auto direction = decipher ? tessaly::Direction::decipher : tessaly::Direction::encipher;
     std::vector<std::uint8_t> data(w.bytes, 0x5A), key(16, 0x4B);
     return tessaly::bench::measure([&] {
-        tessaly::aes::AesEngine engine;
-        path->setKey(engine, key, direction);
-        path->cryptBlocks(engine, data.data(), data.size() / tessaly::aes::blockSize, direction);
+        path->keyAndCrypt(key.data(), key.size(), direction, data.data(), data.size() / tessaly::aes::blockSize,
+                          nullptr, 0);
     }, w.bytes);
 }
 

@@ -529,6 +529,139 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
     cryptBlocksPlanes<SixteenBlocks>(context, blocks, blockCount, direction);
     _mm256_zeroupper();
 }
+
+// ---- a block at a time, the S-box by byte shuffles (SSSE3, AVX2) -------------------------
+// For calls of a few blocks, where a batch of bit planes would mostly transform padding, and
+// for the key schedule's SubWord. The S-box is a PSHUFB lookup in each row of sixteen entries
+// that share a high nibble. A row's lookup keeps only the bytes of its own high nibble: PSHUFB
+// zeroes a byte whose index has its top bit set, and the byte XOR the row's nibble, plus 0x70
+// with saturation, has that bit set for every other row. Every row is loaded whole, so no
+// address depends on a byte. SSSE3 looks up one row at a time; AVX2 two, one in each lane.
+// Blocks are deciphered by the direct inverse cipher, on the encipher keys taken backwards.
+#define TESSALY_SHUFFLED_TARGET __attribute__((target("ssse3")))
+#define TESSALY_SHUFFLED_AVX2_TARGET __attribute__((target("avx2")))
+
+using TableRows = std::array<ByteIndices, 16>;
+using RowPairs = std::array<std::array<std::uint8_t, 32>, 8>;  // rows h and h + 8
+
+constexpr TableRows rowsOf(const std::array<std::uint8_t, 256>& table) {
+    TableRows rows{};
+    for (int x = 0; x < 256; ++x) rows[x >> 4][x & 15] = table[x];
+    return rows;
+}
+constexpr RowPairs pairsOf(const TableRows& rows) {
+    RowPairs pairs{};
+    for (int h = 0; h < 8; ++h)
+        for (int i = 0; i < 16; ++i) {
+            pairs[h][i] = rows[h][i];
+            pairs[h][16 + i] = rows[h + 8][i];
+        }
+    return pairs;
+}
+constexpr TableRows sboxRows = rowsOf(sbox), inverseSboxRows = rowsOf(inverseSbox);
+constexpr RowPairs sboxRowPairs = pairsOf(sboxRows), inverseSboxRowPairs = pairsOf(inverseSboxRows);
+
+TESSALY_SHUFFLED_TARGET inline __m128i loadBytes(const ByteIndices& bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// Two accumulators halve the chain of ORs.
+struct ShuffledSsse3 {
+    template <bool Inverse>
+    TESSALY_SHUFFLED_TARGET static __m128i substitute(__m128i x) {
+        const TableRows& rows = Inverse ? inverseSboxRows : sboxRows;
+        const __m128i otherRows = _mm_set1_epi8(0x70);
+        __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();
+#pragma GCC unroll 16
+        for (int h = 0; h < 16; h += 2) {
+            const __m128i atEven = _mm_adds_epu8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>(h << 4))), otherRows);
+            const __m128i atOdd = _mm_adds_epu8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>((h + 1) << 4))), otherRows);
+            even = _mm_or_si128(even, _mm_shuffle_epi8(loadBytes(rows[h]), atEven));
+            odd = _mm_or_si128(odd, _mm_shuffle_epi8(loadBytes(rows[h + 1]), atOdd));
+        }
+        return _mm_or_si128(even, odd);
+    }
+};
+
+struct ShuffledAvx2 {
+    template <bool Inverse>
+    TESSALY_SHUFFLED_AVX2_TARGET static __m128i substitute(__m128i x) {
+        const RowPairs& pairs = Inverse ? inverseSboxRowPairs : sboxRowPairs;
+        const __m256i both = _mm256_broadcastsi128_si256(x), otherRows = _mm256_set1_epi8(0x70);
+        const __m256i upperLane = _mm256_setr_epi64x(0, 0, -1, -1);
+        __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
+#pragma GCC unroll 8
+        for (int h = 0; h < 8; h += 2) {
+            // Row h in the lower lane, row h + 8 in the upper: the nibbles differ by 8.
+            const __m256i evenNibbles = _mm256_xor_si256(_mm256_set1_epi8(static_cast<char>(h << 4)),
+                                                         _mm256_and_si256(upperLane, _mm256_set1_epi8(-128)));
+            const __m256i oddNibbles = _mm256_add_epi8(evenNibbles, _mm256_set1_epi8(16));
+            const __m256i evenRows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[h].data()));
+            const __m256i oddRows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[h + 1].data()));
+            even = _mm256_or_si256(even, _mm256_shuffle_epi8(evenRows, _mm256_adds_epu8(_mm256_xor_si256(both, evenNibbles), otherRows)));
+            odd = _mm256_or_si256(odd, _mm256_shuffle_epi8(oddRows, _mm256_adds_epu8(_mm256_xor_si256(both, oddNibbles), otherRows)));
+        }
+        const __m256i all = _mm256_or_si256(even, odd);
+        return _mm_or_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+    }
+};
+
+TESSALY_SHUFFLED_TARGET inline __m128i timesXBytes(__m128i x) {
+    const __m128i reduce = _mm_and_si128(_mm_cmpgt_epi8(_mm_setzero_si128(), x), _mm_set1_epi8(0x1B));
+    return _mm_xor_si128(_mm_add_epi8(x, x), reduce);
+}
+
+// 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} in every column, as mixColumns above.
+TESSALY_SHUFFLED_TARGET inline __m128i mixColumnsBytes(__m128i a) {
+    const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsUpOne));
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwo));
+    const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsUpTwo));
+    return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne), _mm_xor_si128(upTwo, upThree));
+}
+
+// InvMixColumns is MixColumns after adding x^2 (a_r + a_{r+2}) to every byte.
+TESSALY_SHUFFLED_TARGET inline __m128i inverseMixColumnsBytes(__m128i a) {
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwo));
+    return mixColumnsBytes(_mm_xor_si128(a, timesXBytes(timesXBytes(_mm_xor_si128(a, upTwo)))));
+}
+
+// The round key as bytes in block order, from the schedule's big-endian words.
+TESSALY_SHUFFLED_TARGET inline __m128i roundKeyBytes(const std::uint32_t* words, int round) {
+    const __m128i wordsToBytes = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * round)), wordsToBytes);
+}
+
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline std::uint32_t subWordShuffled(std::uint32_t w) {
+    const __m128i word = _mm_cvtsi32_si128(static_cast<int>(w));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(Shuffled::template substitute<false>(word)));
+}
+
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
+                                                        std::size_t blockCount, Direction direction) {
+    const int rounds = context.rounds;
+    const std::uint32_t* words = context.encipherKeys.data();
+    const __m128i shift = loadBytes(shiftRowsIndices), unshift = loadBytes(inverseShiftRowsIndices);
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        auto* block = reinterpret_cast<__m128i*>(blocks + blockSize * i);
+        __m128i s = _mm_loadu_si128(block);
+        if (direction == Direction::encipher) {
+            s = _mm_xor_si128(s, roundKeyBytes(words, 0));
+            for (int round = 1; round < rounds; ++round)
+                s = _mm_xor_si128(mixColumnsBytes(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift)),
+                                  roundKeyBytes(words, round));
+            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift), roundKeyBytes(words, rounds));
+        } else {
+            s = _mm_xor_si128(s, roundKeyBytes(words, rounds));
+            for (int round = rounds - 1; round > 0; --round)
+                s = inverseMixColumnsBytes(_mm_xor_si128(
+                    _mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), roundKeyBytes(words, round)));
+            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), roundKeyBytes(words, 0));
+        }
+        _mm_storeu_si128(block, s);
+    }
+}
 #endif
 
 // The key schedule's two primitives on its big-endian words, computed as the blocks are.
@@ -913,12 +1046,14 @@ bool setKeySliced(AesEngine& engine, std::span<const std::uint8_t> key, Directio
     return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
 }
 
-// keyAndCrypt for the paths that work from the engine's words.
-template <SetKeyFunction SetKey, BlocksFunction CryptBlocks>
+// keyAndCrypt for the paths that work from the engine's words. ShortCallsEncipherOnly: the
+// path runs a short call on the encipher keys whatever the direction, so only those are derived.
+template <SetKeyFunction SetKey, BlocksFunction CryptBlocks, bool ShortCallsEncipherOnly = false>
 bool keyAndCryptByEngine(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
                          std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
     AesEngine engine;
-    const bool keyed = SetKey(engine, {key, keySize}, direction);
+    const bool shortCall = blockCount + moreCount <= shortCallBlocks;
+    const bool keyed = SetKey(engine, {key, keySize}, ShortCallsEncipherOnly && shortCall ? Direction::encipher : direction);
     if (keyed) {
         CryptBlocks(engine, blocks, blockCount, direction);
         if (moreCount != 0) CryptBlocks(engine, more, moreCount, direction);
@@ -932,6 +1067,50 @@ constexpr Path slicedPath(const char* name) {
     return {name, setKeySliced, CryptBlocks, keyAndCryptByEngine<setKeySliced, CryptBlocks>};
 }
 
+#ifdef TESSALY_AES_NI
+// The key schedule and the short calls with each path's own S-box lookups, flattened so that
+// every helper is compiled for the instruction set of its caller.
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline bool setKeyShuffled(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
+    return expandKey<subWordShuffled<Shuffled>, inverseMixColumnSliced>(engine, key, use);
+}
+[[gnu::flatten]] TESSALY_SHUFFLED_TARGET bool setKeyShuffledSsse3(AesEngine& engine, std::span<const std::uint8_t> key,
+                                                                  Direction use) {
+    return setKeyShuffled<ShuffledSsse3>(engine, key, use);
+}
+[[gnu::flatten]] TESSALY_SHUFFLED_AVX2_TARGET bool setKeyShuffledAvx2(AesEngine& engine,
+                                                                      std::span<const std::uint8_t> key, Direction use) {
+    const bool keyed = setKeyShuffled<ShuffledAvx2>(engine, key, use);
+    _mm256_zeroupper();
+    return keyed;
+}
+[[gnu::flatten]] TESSALY_SHUFFLED_TARGET void cryptBlocksShuffledSsse3(const AesEngine& context, std::uint8_t* blocks,
+                                                                       std::size_t blockCount, Direction direction) {
+    cryptBlocksShuffled<ShuffledSsse3>(context, blocks, blockCount, direction);
+}
+[[gnu::flatten]] TESSALY_SHUFFLED_AVX2_TARGET void cryptBlocksShuffledAvx2(const AesEngine& context, std::uint8_t* blocks,
+                                                                           std::size_t blockCount, Direction direction) {
+    cryptBlocksShuffled<ShuffledAvx2>(context, blocks, blockCount, direction);
+    _mm256_zeroupper();
+}
+
+// A bit-plane kernel for all but short calls, which go a block at a time.
+template <BlocksFunction Short, BlocksFunction Planes>
+void cryptBlocksPlanesOrShuffled(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
+                                 Direction direction) {
+    if (blockCount <= shortCallBlocks)
+        Short(context, blocks, blockCount, direction);
+    else
+        Planes(context, blocks, blockCount, direction);
+}
+
+template <SetKeyFunction SetKey, BlocksFunction Short, BlocksFunction Planes>
+constexpr Path planesPath(const char* name) {
+    constexpr BlocksFunction cryptBlocks = cryptBlocksPlanesOrShuffled<Short, Planes>;
+    return {name, SetKey, cryptBlocks, keyAndCryptByEngine<SetKey, cryptBlocks, true>};
+}
+#endif
+
 const cpu::PathList<Path, 7>& paths() {
     static const cpu::PathList<Path, 7> list = [] {
         cpu::PathList<Path, 7> list;
@@ -941,8 +1120,10 @@ const cpu::PathList<Path, 7>& paths() {
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
-        if (cpu.ssse3) list.add(slicedPath<cryptBlocksPlanesSsse3>("bitsliced-ssse3"));
-        if (cpu.ssse3 && cpu.avx2) list.add(slicedPath<cryptBlocksPlanesAvx2>("bitsliced-avx2"));
+        if (cpu.ssse3)
+            list.add(planesPath<setKeyShuffledSsse3, cryptBlocksShuffledSsse3, cryptBlocksPlanesSsse3>("bitsliced-ssse3"));
+        if (cpu.ssse3 && cpu.avx2)
+            list.add(planesPath<setKeyShuffledAvx2, cryptBlocksShuffledAvx2, cryptBlocksPlanesAvx2>("bitsliced-avx2"));
         if (cpu.aesni && cpu.ssse3 && cpu.sse41)
             list.add({"aes-ni", setKeyAesNi, cryptBlocksNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>,
                       keyAndCryptNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>, true});

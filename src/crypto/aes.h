@@ -1,6 +1,6 @@
 // AES (FIPS 197) with 128-, 192- and 256-bit keys: a bitsliced engine (the S-box computed by
-// a circuit, four blocks per 64-bit lane), and AES-NI with interleaved blocks where the
-// processor has it. All give the same bytes, and none reads a table at an address or takes a
+// a circuit, four blocks per 64-bit lane), bit planes and byte shuffles in vector registers,
+// and AES-NI with interleaved blocks where the processor has it. All give the same bytes, and none reads a table at an address or takes a
 // branch that depends on the key or the data.
 #pragma once
 
@@ -32,9 +32,11 @@ struct AesEngine {
 };
 
 // The ways the engine can run: "bitsliced" always, "bitsliced-2x64" (two lanes in a 128-bit
-// register) where every processor of the target has one, "aes-ni" where the processor has it,
-// "vaes" (two blocks per instruction) where it also has VAES and AVX2, "vaes-512" (four) where
-// it also has AVX-512 F.
+// register) where every processor of the target has one, "bitsliced-ssse3" and
+// "bitsliced-avx2" (eight or sixteen blocks as bit planes, and a call of a few blocks one block
+// at a time with the S-box looked up by byte shuffles in registers) where the processor has
+// SSSE3 or AVX2, "aes-ni" where it has AES-NI, "vaes" (two blocks per instruction) where it also
+// has VAES and AVX2, "vaes-512" (four) where it also has AVX-512 F.
 // Each keys an engine (as AesEngine::setKey does, with its own SubWord and InvMixColumns; all
 // give the same round keys) and transforms blockCount blocks in place with a keyed engine.
 // keyAndCrypt does both for one call: keys with keySize bytes (16, 24 or 32; false for any

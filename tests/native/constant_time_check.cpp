@@ -87,10 +87,12 @@ std::string runAes(const aes::Path& path, std::size_t keySize, bool secret) {
     path.cryptBlocks(engine, blocks.data(), blocks.size() / 16, Direction::decipher);
     markPublic(blocks);
     all.append(blocks.begin(), blocks.end());
-    // Keyed in the call, as DoAES runs: a run of blocks and a last one.
+    // Keyed in the call, as DoAES runs: a run of blocks and a last one, then a short call,
+    // which some paths run a block at a time.
     for (const Direction direction : {Direction::encipher, Direction::decipher}) {
         path.keyAndCrypt(key.data(), key.size(), direction, blocks.data(), blocks.size() / 16 - 1,
                          blocks.data() + blocks.size() - 16, 1);
+        path.keyAndCrypt(key.data(), key.size(), direction, blocks.data(), 1, blocks.data() + 16, 1);
         markPublic(blocks);
         all.append(blocks.begin(), blocks.end());
     }
