@@ -530,6 +530,57 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
     _mm256_zeroupper();
 }
 
+#endif
+
+// The key schedule's two primitives on its big-endian words, computed as the blocks are.
+// SubWord needs no transposition: the word shifted right by k serves as plane k, since bit 8i
+// of it is bit k of byte i. The circuit works on every bit alike, so the other 28 bits of
+// each plane compute alongside and are masked off at the end.
+std::uint32_t subWordSliced(std::uint32_t w) {
+    std::uint32_t planes[8];
+    for (int k = 0; k < 8; ++k) planes[7 - k] = w >> k;
+    substitutePlanes(planes);
+    std::uint32_t substituted = 0;
+    for (int k = 0; k < 8; ++k) substituted |= (planes[7 - k] & 0x01010101u) << k;
+    return substituted;
+}
+
+std::uint32_t inverseMixColumnSliced(std::uint32_t w) {
+    return __builtin_bswap32(static_cast<std::uint32_t>(inverseMixColumns(std::uint64_t{__builtin_bswap32(w)})));
+}
+
+// FIPS 197's key expansion over SubWord and InvMixColumns as a path computes them.
+template <std::uint32_t (*SubWord)(std::uint32_t), std::uint32_t (*InverseMixColumn)(std::uint32_t)>
+[[gnu::always_inline]] inline bool expandKey(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
+    const std::size_t keyWords = key.size() / 4;
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32) return false;
+    const std::int32_t rounds = static_cast<std::int32_t>(keyWords + 6);
+    engine.rounds = rounds;
+    const std::size_t totalWords = 4 * (rounds + 1);
+    std::uint32_t* w = engine.encipherKeys.data();
+    for (std::size_t i = 0; i < keyWords; ++i) w[i] = load32_be(key.data() + 4 * i);
+    for (std::size_t i = keyWords; i < totalWords; ++i) {
+        std::uint32_t temp = w[i - 1];
+        if (i % keyWords == 0)
+            temp = SubWord(rotateRight(temp, 24)) ^ roundConstants[i / keyWords - 1];
+        else if (keyWords > 6 && i % keyWords == 4)
+            temp = SubWord(temp);
+        w[i] = w[i - keyWords] ^ temp;
+    }
+    if (use == Direction::decipher) {
+        // Equivalent inverse cipher: the round keys in reverse order, the inner ones passed
+        // through InvMixColumns.
+        std::uint32_t* d = engine.decipherKeys.data();
+        for (int round = 0; round <= rounds; ++round)
+            for (int j = 0; j < 4; ++j) {
+                const std::uint32_t word = w[4 * (rounds - round) + j];
+                d[4 * round + j] = round == 0 || round == rounds ? word : InverseMixColumn(word);
+            }
+    }
+    return true;
+}
+
+#ifdef TESSALY_AES_NI
 // ---- a block at a time, the S-box by byte shuffles (SSSE3, AVX2) -------------------------
 // For calls of a few blocks, where a batch of bit planes would mostly transform padding, and
 // for the key schedule's SubWord. The S-box is a PSHUFB lookup in each row of sixteen entries
@@ -637,90 +688,9 @@ TESSALY_SHUFFLED_TARGET inline std::uint32_t subWordShuffled(std::uint32_t w) {
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(Shuffled::template substitute<false>(word)));
 }
 
-template <typename Shuffled>
-TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
-                                                        std::size_t blockCount, Direction direction) {
-    const int rounds = context.rounds;
-    const std::uint32_t* words = context.encipherKeys.data();
-    const __m128i shift = loadBytes(shiftRowsIndices), unshift = loadBytes(inverseShiftRowsIndices);
-    for (std::size_t i = 0; i < blockCount; ++i) {
-        auto* block = reinterpret_cast<__m128i*>(blocks + blockSize * i);
-        __m128i s = _mm_loadu_si128(block);
-        if (direction == Direction::encipher) {
-            s = _mm_xor_si128(s, roundKeyBytes(words, 0));
-            for (int round = 1; round < rounds; ++round)
-                s = _mm_xor_si128(mixColumnsBytes(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift)),
-                                  roundKeyBytes(words, round));
-            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift), roundKeyBytes(words, rounds));
-        } else {
-            s = _mm_xor_si128(s, roundKeyBytes(words, rounds));
-            for (int round = rounds - 1; round > 0; --round)
-                s = inverseMixColumnsBytes(_mm_xor_si128(
-                    _mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), roundKeyBytes(words, round)));
-            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), roundKeyBytes(words, 0));
-        }
-        _mm_storeu_si128(block, s);
-    }
-}
-#endif
-
-// The key schedule's two primitives on its big-endian words, computed as the blocks are.
-// SubWord needs no transposition: the word shifted right by k serves as plane k, since bit 8i
-// of it is bit k of byte i. The circuit works on every bit alike, so the other 28 bits of
-// each plane compute alongside and are masked off at the end.
-std::uint32_t subWordSliced(std::uint32_t w) {
-    std::uint32_t planes[8];
-    for (int k = 0; k < 8; ++k) planes[7 - k] = w >> k;
-    substitutePlanes(planes);
-    std::uint32_t substituted = 0;
-    for (int k = 0; k < 8; ++k) substituted |= (planes[7 - k] & 0x01010101u) << k;
-    return substituted;
-}
-
-std::uint32_t inverseMixColumnSliced(std::uint32_t w) {
-    return __builtin_bswap32(static_cast<std::uint32_t>(inverseMixColumns(std::uint64_t{__builtin_bswap32(w)})));
-}
-
-// FIPS 197's key expansion over SubWord and InvMixColumns as a path computes them.
-template <std::uint32_t (*SubWord)(std::uint32_t), std::uint32_t (*InverseMixColumn)(std::uint32_t)>
-[[gnu::always_inline]] inline bool expandKey(AesEngine& engine, std::span<const std::uint8_t> key, Direction use) {
-    const std::size_t keyWords = key.size() / 4;
-    if (key.size() != 16 && key.size() != 24 && key.size() != 32) return false;
-    const std::int32_t rounds = static_cast<std::int32_t>(keyWords + 6);
-    engine.rounds = rounds;
-    const std::size_t totalWords = 4 * (rounds + 1);
-    std::uint32_t* w = engine.encipherKeys.data();
-    for (std::size_t i = 0; i < keyWords; ++i) w[i] = load32_be(key.data() + 4 * i);
-    for (std::size_t i = keyWords; i < totalWords; ++i) {
-        std::uint32_t temp = w[i - 1];
-        if (i % keyWords == 0)
-            temp = SubWord(rotateRight(temp, 24)) ^ roundConstants[i / keyWords - 1];
-        else if (keyWords > 6 && i % keyWords == 4)
-            temp = SubWord(temp);
-        w[i] = w[i - keyWords] ^ temp;
-    }
-    if (use == Direction::decipher) {
-        // Equivalent inverse cipher: the round keys in reverse order, the inner ones passed
-        // through InvMixColumns.
-        std::uint32_t* d = engine.decipherKeys.data();
-        for (int round = 0; round <= rounds; ++round)
-            for (int j = 0; j < 4; ++j) {
-                const std::uint32_t word = w[4 * (rounds - round) + j];
-                d[4 * round + j] = round == 0 || round == rounds ? word : InverseMixColumn(word);
-            }
-    }
-    return true;
-}
-
-// ---- AES-NI path -------------------------------------------------------------------------
-
-#ifdef TESSALY_AES_NI
-
-#define TESSALY_AESNI_TARGET __attribute__((target("aes,sse4.1,ssse3")))
-
-// Round keys in the instructions' form are wiped by vector stores: memset's string store
-// starts slowly, and a call on one block costs only a few dozen cycles besides.
-// (A barrier after each store, or the compiler makes the loop a memset again.)
+// Round keys in vector registers are wiped by vector stores: memset's string store starts
+// slowly, and a call on one block costs only a few dozen cycles besides. (A barrier after each
+// store, or the compiler makes the loop a memset again.)
 template <typename Vector, std::size_t Count>
 [[gnu::always_inline]] inline void wipeRoundKeys(Vector (&keys)[Count]) {
     for (Vector& key : keys) {
@@ -728,6 +698,112 @@ template <typename Vector, std::size_t Count>
         __asm__ __volatile__("" : : "r"(&key) : "memory");
     }
 }
+
+// A 128- or 256-bit key expanded four words at a time, in block byte order: the next round key
+// is the previous one's prefix XOR (three shifted copies) and one word, broadcast: SubWord of
+// the last word of `source` (rotated first where Rotate) and the round constant. These two
+// halves serve the AES-NI path as well, which takes SubWord from AESENCLAST.
+template <bool Rotate>
+TESSALY_SHUFFLED_TARGET inline __m128i broadcastLastWord(__m128i source) {
+    const __m128i lastWord = Rotate ? _mm_setr_epi8(13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12)
+                                    : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(source, lastWord);
+}
+TESSALY_SHUFFLED_TARGET inline __m128i prefixXorWith(__m128i previous, __m128i word) {
+    previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 4));
+    previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 8));
+    // The prefix is ready long before SubWord: one XOR after it, not the two GCC would
+    // otherwise put there by reassociating.
+    __asm__("" : "+x"(previous));
+    return _mm_xor_si128(previous, word);
+}
+
+template <typename Shuffled, bool Rotate>
+TESSALY_SHUFFLED_TARGET inline __m128i nextRoundKeyShuffled(__m128i previous, __m128i source, int roundConstant) {
+    const __m128i substituted = Shuffled::template substitute<false>(broadcastLastWord<Rotate>(source));
+    return prefixXorWith(previous, _mm_xor_si128(substituted, _mm_set1_epi32(roundConstant)));
+}
+
+// The encipher round keys in block byte order; 0 for a key of another size, else the number
+// of rounds. A 192-bit key goes word by word through expandKey.
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline int roundKeysShuffled(const std::uint8_t* key, std::size_t keySize, __m128i (&keys)[15]) {
+    const auto constantOf = [](int step) { return static_cast<int>(roundConstants[step] >> 24); };
+    if (keySize == 16) {
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        for (int round = 1; round <= 10; ++round)
+            keys[round] = nextRoundKeyShuffled<Shuffled, true>(keys[round - 1], keys[round - 1], constantOf(round - 1));
+        return 10;
+    }
+    if (keySize == 32) {
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+        for (int pair = 1; pair <= 7; ++pair) {
+            keys[2 * pair] = nextRoundKeyShuffled<Shuffled, true>(keys[2 * pair - 2], keys[2 * pair - 1], constantOf(pair - 1));
+            if (pair < 7) keys[2 * pair + 1] = nextRoundKeyShuffled<Shuffled, false>(keys[2 * pair - 1], keys[2 * pair], 0);
+        }
+        return 14;
+    }
+    if (keySize != 24) return 0;
+    AesEngine words;
+    expandKey<subWordShuffled<Shuffled>, inverseMixColumnSliced>(words, {key, keySize}, Direction::encipher);
+    for (int round = 0; round <= words.rounds; ++round) keys[round] = roundKeyBytes(words.encipherKeys.data(), round);
+    wipeObject(words);
+    return 12;
+}
+
+// keys: the encipher round keys in block byte order, whichever the direction.
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const __m128i* keys, int rounds, std::uint8_t* blocks,
+                                                        std::size_t blockCount, Direction direction) {
+    const __m128i shift = loadBytes(shiftRowsIndices), unshift = loadBytes(inverseShiftRowsIndices);
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        auto* block = reinterpret_cast<__m128i*>(blocks + blockSize * i);
+        __m128i s = _mm_loadu_si128(block);
+        if (direction == Direction::encipher) {
+            s = _mm_xor_si128(s, keys[0]);
+            for (int round = 1; round < rounds; ++round)
+                s = _mm_xor_si128(mixColumnsBytes(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift)),
+                                  keys[round]);
+            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<false>(s), shift), keys[rounds]);
+        } else {
+            s = _mm_xor_si128(s, keys[rounds]);
+            for (int round = rounds - 1; round > 0; --round)
+                s = inverseMixColumnsBytes(
+                    _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), keys[round]));
+            s = _mm_xor_si128(_mm_shuffle_epi8(Shuffled::template substitute<true>(s), unshift), keys[0]);
+        }
+        _mm_storeu_si128(block, s);
+    }
+}
+
+// The same from a keyed engine's words.
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
+                                                        std::size_t blockCount, Direction direction) {
+    alignas(16) __m128i keys[15];
+    for (int round = 0; round <= context.rounds; ++round) keys[round] = roundKeyBytes(context.encipherKeys.data(), round);
+    cryptBlocksShuffled<Shuffled>(keys, context.rounds, blocks, blockCount, direction);
+    wipeRoundKeys(keys);
+}
+
+// A short call keyed in the call: the round keys never leave registers and the stack.
+template <typename Shuffled>
+TESSALY_SHUFFLED_TARGET inline bool keyAndCryptShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction,
+                                                        std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
+                                                        std::size_t moreCount) {
+    alignas(16) __m128i keys[15];
+    const int rounds = roundKeysShuffled<Shuffled>(key, keySize, keys);
+    if (rounds != 0) {
+        cryptBlocksShuffled<Shuffled>(keys, rounds, blocks, blockCount, direction);
+        if (moreCount != 0) cryptBlocksShuffled<Shuffled>(keys, rounds, more, moreCount, direction);
+    }
+    wipeRoundKeys(keys);
+    return rounds != 0;
+}
+// ---- AES-NI path -------------------------------------------------------------------------
+
+#define TESSALY_AESNI_TARGET __attribute__((target("aes,sse4.1,ssse3")))
 
 // Six blocks in flight: six states and one round key fit the eight XMM registers of i686.
 constexpr std::size_t interleave = 6;
@@ -788,20 +864,10 @@ TESSALY_AESNI_TARGET std::uint32_t inverseMixColumnNi(std::uint32_t w) {
     return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesimc_si128(word))));
 }
 
-// A 128- or 256-bit key expanded four words at a time: the next round key is the previous
-// one's prefix XOR (three shifted copies) and one word, broadcast: SubWord of the last word of
-// `source` (rotated first where Rotate) and the round constant.
+// The next round key of a 128- or 256-bit key (see broadcastLastWord and prefixXorWith).
 template <bool Rotate>
 TESSALY_AESNI_TARGET inline __m128i nextRoundKey(__m128i previous, __m128i source, int roundConstant) {
-    const __m128i lastWord = Rotate ? _mm_setr_epi8(13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12)
-                                    : _mm_setr_epi8(12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
-    const __m128i word = _mm_aesenclast_si128(_mm_shuffle_epi8(source, lastWord), _mm_set1_epi32(roundConstant));
-    previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 4));
-    previous = _mm_xor_si128(previous, _mm_slli_si128(previous, 8));
-    // The prefix is ready long before SubWord: one XOR after it, not the two GCC would
-    // otherwise put there by reassociating.
-    __asm__("" : "+x"(previous));
-    return _mm_xor_si128(previous, word);
+    return prefixXorWith(previous, _mm_aesenclast_si128(broadcastLastWord<Rotate>(source), _mm_set1_epi32(roundConstant)));
 }
 
 template <int Round>
@@ -1046,14 +1112,12 @@ bool setKeySliced(AesEngine& engine, std::span<const std::uint8_t> key, Directio
     return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
 }
 
-// keyAndCrypt for the paths that work from the engine's words. ShortCallsEncipherOnly: the
-// path runs a short call on the encipher keys whatever the direction, so only those are derived.
-template <SetKeyFunction SetKey, BlocksFunction CryptBlocks, bool ShortCallsEncipherOnly = false>
+// keyAndCrypt for the paths that work from the engine's words.
+template <SetKeyFunction SetKey, BlocksFunction CryptBlocks>
 bool keyAndCryptByEngine(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
                          std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
     AesEngine engine;
-    const bool shortCall = blockCount + moreCount <= shortCallBlocks;
-    const bool keyed = SetKey(engine, {key, keySize}, ShortCallsEncipherOnly && shortCall ? Direction::encipher : direction);
+    const bool keyed = SetKey(engine, {key, keySize}, direction);
     if (keyed) {
         CryptBlocks(engine, blocks, blockCount, direction);
         if (moreCount != 0) CryptBlocks(engine, more, moreCount, direction);
@@ -1093,6 +1157,20 @@ TESSALY_SHUFFLED_TARGET inline bool setKeyShuffled(AesEngine& engine, std::span<
     cryptBlocksShuffled<ShuffledAvx2>(context, blocks, blockCount, direction);
     _mm256_zeroupper();
 }
+[[gnu::flatten]] TESSALY_SHUFFLED_TARGET bool keyAndCryptShuffledSsse3(const std::uint8_t* key, std::size_t keySize,
+                                                                       Direction direction, std::uint8_t* blocks,
+                                                                       std::size_t blockCount, std::uint8_t* more,
+                                                                       std::size_t moreCount) {
+    return keyAndCryptShuffled<ShuffledSsse3>(key, keySize, direction, blocks, blockCount, more, moreCount);
+}
+[[gnu::flatten]] TESSALY_SHUFFLED_AVX2_TARGET bool keyAndCryptShuffledAvx2(const std::uint8_t* key, std::size_t keySize,
+                                                                           Direction direction, std::uint8_t* blocks,
+                                                                           std::size_t blockCount, std::uint8_t* more,
+                                                                           std::size_t moreCount) {
+    const bool keyed = keyAndCryptShuffled<ShuffledAvx2>(key, keySize, direction, blocks, blockCount, more, moreCount);
+    _mm256_zeroupper();
+    return keyed;
+}
 
 // A bit-plane kernel for all but short calls, which go a block at a time.
 template <BlocksFunction Short, BlocksFunction Planes>
@@ -1104,10 +1182,19 @@ void cryptBlocksPlanesOrShuffled(const AesEngine& context, std::uint8_t* blocks,
         Planes(context, blocks, blockCount, direction);
 }
 
-template <SetKeyFunction SetKey, BlocksFunction Short, BlocksFunction Planes>
+template <SetKeyFunction SetKey, BlocksFunction Short, BlocksFunction Planes, KeyAndCryptFunction ShortKeyAndCrypt>
+bool keyAndCryptPlanesOrShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
+                                 std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
+    if (blockCount + moreCount <= shortCallBlocks)
+        return ShortKeyAndCrypt(key, keySize, direction, blocks, blockCount, more, moreCount);
+    return keyAndCryptByEngine<SetKey, cryptBlocksPlanesOrShuffled<Short, Planes>>(key, keySize, direction, blocks,
+                                                                                   blockCount, more, moreCount);
+}
+
+template <SetKeyFunction SetKey, BlocksFunction Short, BlocksFunction Planes, KeyAndCryptFunction ShortKeyAndCrypt>
 constexpr Path planesPath(const char* name) {
-    constexpr BlocksFunction cryptBlocks = cryptBlocksPlanesOrShuffled<Short, Planes>;
-    return {name, SetKey, cryptBlocks, keyAndCryptByEngine<SetKey, cryptBlocks, true>};
+    return {name, SetKey, cryptBlocksPlanesOrShuffled<Short, Planes>,
+            keyAndCryptPlanesOrShuffled<SetKey, Short, Planes, ShortKeyAndCrypt>};
 }
 #endif
 
@@ -1121,9 +1208,11 @@ const cpu::PathList<Path, 7>& paths() {
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
         if (cpu.ssse3)
-            list.add(planesPath<setKeyShuffledSsse3, cryptBlocksShuffledSsse3, cryptBlocksPlanesSsse3>("bitsliced-ssse3"));
+            list.add(planesPath<setKeyShuffledSsse3, cryptBlocksShuffledSsse3, cryptBlocksPlanesSsse3,
+                                keyAndCryptShuffledSsse3>("bitsliced-ssse3"));
         if (cpu.ssse3 && cpu.avx2)
-            list.add(planesPath<setKeyShuffledAvx2, cryptBlocksShuffledAvx2, cryptBlocksPlanesAvx2>("bitsliced-avx2"));
+            list.add(planesPath<setKeyShuffledAvx2, cryptBlocksShuffledAvx2, cryptBlocksPlanesAvx2,
+                                keyAndCryptShuffledAvx2>("bitsliced-avx2"));
         if (cpu.aesni && cpu.ssse3 && cpu.sse41)
             list.add({"aes-ni", setKeyAesNi, cryptBlocksNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>,
                       keyAndCryptNiPath<cryptBlocksNi<true>, cryptBlocksNi<false>>, true});
