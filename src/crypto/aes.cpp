@@ -625,8 +625,10 @@ struct ShuffledSsse3 {
         __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();
 #pragma GCC unroll 16
         for (int h = 0; h < 16; h += 2) {
-            const __m128i atEven = _mm_adds_epu8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>(h << 4))), otherRows);
-            const __m128i atOdd = _mm_adds_epu8(_mm_xor_si128(x, _mm_set1_epi8(static_cast<char>((h + 1) << 4))), otherRows);
+            const __m128i evenNibble = _mm_set1_epi8(static_cast<char>(h << 4));
+            const __m128i oddNibble = _mm_set1_epi8(static_cast<char>((h + 1) << 4));
+            const __m128i atEven = _mm_adds_epu8(_mm_xor_si128(x, evenNibble), otherRows);
+            const __m128i atOdd = _mm_adds_epu8(_mm_xor_si128(x, oddNibble), otherRows);
             even = _mm_or_si128(even, _mm_shuffle_epi8(loadBytes(rows[h]), atEven));
             odd = _mm_or_si128(odd, _mm_shuffle_epi8(loadBytes(rows[h + 1]), atOdd));
         }
@@ -649,8 +651,10 @@ struct ShuffledAvx2 {
             const __m256i oddNibbles = _mm256_add_epi8(evenNibbles, _mm256_set1_epi8(16));
             const __m256i evenRows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[h].data()));
             const __m256i oddRows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs[h + 1].data()));
-            even = _mm256_or_si256(even, _mm256_shuffle_epi8(evenRows, _mm256_adds_epu8(_mm256_xor_si256(both, evenNibbles), otherRows)));
-            odd = _mm256_or_si256(odd, _mm256_shuffle_epi8(oddRows, _mm256_adds_epu8(_mm256_xor_si256(both, oddNibbles), otherRows)));
+            const __m256i atEven = _mm256_adds_epu8(_mm256_xor_si256(both, evenNibbles), otherRows);
+            const __m256i atOdd = _mm256_adds_epu8(_mm256_xor_si256(both, oddNibbles), otherRows);
+            even = _mm256_or_si256(even, _mm256_shuffle_epi8(evenRows, atEven));
+            odd = _mm256_or_si256(odd, _mm256_shuffle_epi8(oddRows, atOdd));
         }
         const __m256i all = _mm256_or_si256(even, odd);
         return _mm_or_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
@@ -667,7 +671,8 @@ TESSALY_SHUFFLED_TARGET inline __m128i mixColumnsBytes(__m128i a) {
     const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsUpOne));
     const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwo));
     const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsUpTwo));
-    return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne), _mm_xor_si128(upTwo, upThree));
+    return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne),
+                         _mm_xor_si128(upTwo, upThree));
 }
 
 // InvMixColumns is MixColumns after adding x^2 (a_r + a_{r+2}) to every byte.
@@ -727,27 +732,32 @@ TESSALY_SHUFFLED_TARGET inline __m128i nextRoundKeyShuffled(__m128i previous, __
 // The encipher round keys in block byte order; 0 for a key of another size, else the number
 // of rounds. A 192-bit key goes word by word through expandKey.
 template <typename Shuffled>
-TESSALY_SHUFFLED_TARGET inline int roundKeysShuffled(const std::uint8_t* key, std::size_t keySize, __m128i (&keys)[15]) {
+TESSALY_SHUFFLED_TARGET inline int roundKeysShuffled(const std::uint8_t* key, std::size_t keySize,
+                                                     __m128i (&keys)[15]) {
     const auto constantOf = [](int step) { return static_cast<int>(roundConstants[step] >> 24); };
     if (keySize == 16) {
         keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
         for (int round = 1; round <= 10; ++round)
-            keys[round] = nextRoundKeyShuffled<Shuffled, true>(keys[round - 1], keys[round - 1], constantOf(round - 1));
+            keys[round] =
+                nextRoundKeyShuffled<Shuffled, true>(keys[round - 1], keys[round - 1], constantOf(round - 1));
         return 10;
     }
     if (keySize == 32) {
         keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
         keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
         for (int pair = 1; pair <= 7; ++pair) {
-            keys[2 * pair] = nextRoundKeyShuffled<Shuffled, true>(keys[2 * pair - 2], keys[2 * pair - 1], constantOf(pair - 1));
-            if (pair < 7) keys[2 * pair + 1] = nextRoundKeyShuffled<Shuffled, false>(keys[2 * pair - 1], keys[2 * pair], 0);
+            keys[2 * pair] =
+                nextRoundKeyShuffled<Shuffled, true>(keys[2 * pair - 2], keys[2 * pair - 1], constantOf(pair - 1));
+            if (pair < 7)
+                keys[2 * pair + 1] = nextRoundKeyShuffled<Shuffled, false>(keys[2 * pair - 1], keys[2 * pair], 0);
         }
         return 14;
     }
     if (keySize != 24) return 0;
     AesEngine words;
     expandKey<subWordShuffled<Shuffled>, inverseMixColumnSliced>(words, {key, keySize}, Direction::encipher);
-    for (int round = 0; round <= words.rounds; ++round) keys[round] = roundKeyBytes(words.encipherKeys.data(), round);
+    for (int round = 0; round <= words.rounds; ++round)
+        keys[round] = roundKeyBytes(words.encipherKeys.data(), round);
     wipeObject(words);
     return 12;
 }
@@ -782,12 +792,14 @@ template <typename Shuffled>
 TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
                                                         std::size_t blockCount, Direction direction) {
     alignas(16) __m128i keys[15];
-    for (int round = 0; round <= context.rounds; ++round) keys[round] = roundKeyBytes(context.encipherKeys.data(), round);
+    for (int round = 0; round <= context.rounds; ++round)
+        keys[round] = roundKeyBytes(context.encipherKeys.data(), round);
     cryptBlocksShuffled<Shuffled>(keys, context.rounds, blocks, blockCount, direction);
     wipeRoundKeys(keys);
 }
 
-// A short call keyed in the call: the round keys never leave registers and the stack.
+// A short call, keyed in the call: the round keys are made in the form the rounds take and
+// never pass through the engine's words.
 template <typename Shuffled>
 TESSALY_SHUFFLED_TARGET inline bool keyAndCryptShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction,
                                                         std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
@@ -801,6 +813,7 @@ TESSALY_SHUFFLED_TARGET inline bool keyAndCryptShuffled(const std::uint8_t* key,
     wipeRoundKeys(keys);
     return rounds != 0;
 }
+
 // ---- AES-NI path -------------------------------------------------------------------------
 
 #define TESSALY_AESNI_TARGET __attribute__((target("aes,sse4.1,ssse3")))
