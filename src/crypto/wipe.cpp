@@ -1,6 +1,6 @@
-// The stack scrub's stores: 32 bytes at a time where the processor has AVX2. A call on one
-// AES block spends more time zeroing the stack it used than enciphering; memset's string
-// store starts too slowly for the kilobyte or two the scrub covers.
+// The stack scrub's stores: 64 bytes at a time where the processor has AVX-512, 32 where it has
+// AVX2. A call on one AES block spends more time zeroing the stack it used than enciphering;
+// memset's string store starts too slowly for the kilobyte or two the scrub covers.
 #include "wipe.h"
 
 #include "cpu_features.h"
@@ -29,10 +29,29 @@ __attribute__((target("avx2"))) void zeroWithAvx2(void* area, std::size_t size) 
     _mm256_zeroupper();
 }
 
+// The same a cache line at a time. Half as many stores then wait in the store buffer when the
+// call returns, and a host's next call reads its buffer and key behind them: where one of
+// those sat at an address that matched a pending store's modulo 4 KiB, its load waited for
+// that store. On our Xeon, DoAES on one block took 31 ns with 32-byte stores and 47 to 52 ns
+// at two of sixteen buffer offsets in a page; with 64-byte stores, 27 ns at all of them.
+__attribute__((target("avx512f,avx2"))) void zeroWithAvx512(void* area, std::size_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(area);
+    const __m512i zero = _mm512_setzero_si512();
+    _mm512_storeu_si512(bytes, zero);
+    _mm512_storeu_si512(bytes + size - 64, zero);
+    const auto start = (reinterpret_cast<std::uintptr_t>(bytes) + 64) & ~std::uintptr_t{63};
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~std::uintptr_t{63};
+    for (std::uintptr_t at = start; at < end; at += 64) _mm512_store_si512(reinterpret_cast<void*>(at), zero);
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+    _mm256_zeroupper();
+}
+
 }  // namespace
 
 void zeroStackArea(void* area, std::size_t size) {
-    if (size >= 32 && cpu::features().avx2)
+    if (size >= 64 && cpu::features().avx512)
+        zeroWithAvx512(area, size);
+    else if (size >= 32 && cpu::features().avx2)
         zeroWithAvx2(area, size);
     else
         wipe(area, size);
