@@ -29,11 +29,11 @@ __attribute__((target("avx2"))) void zeroWithAvx2(void* area, std::size_t size) 
     _mm256_zeroupper();
 }
 
-// The same a cache line at a time. Half as many stores then wait in the store buffer when the
-// call returns, and a host's next call reads its buffer and key behind them: where one of
-// those sat at an address that matched a pending store's modulo 4 KiB, its load waited for
-// that store. On our Xeon, DoAES on one block took 31 ns with 32-byte stores and 47 to 52 ns
-// at two of sixteen buffer offsets in a page; with 64-byte stores, 27 ns at all of them.
+// The same a cache line at a time: half as many stores, so the scrub ends sooner and fewer of
+// its stores are still pending when a host's next call reads its buffer (a load whose address
+// matches a pending store's modulo 4 KiB waits for it). On our Xeon, DoAES on one block took
+// 31 ns with 32-byte stores and 26 to 27 ns with these; buffers at an unlucky offset in their
+// page still take 45 to 52 ns with either, which offsets depending on where the stack lies.
 __attribute__((target("avx512f,avx2"))) void zeroWithAvx512(void* area, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(area);
     const __m512i zero = _mm512_setzero_si512();
