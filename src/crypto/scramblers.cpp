@@ -414,6 +414,29 @@ TESSALY_VBMI void chainXorVbmi(std::uint8_t* data, std::size_t length, std::uint
     chainXorPlain(data + i, length - i, seed);
 }
 
+// out = (a << left) | (b >> (8 - left)) per byte, 64 bytes at a time.
+struct FunnelAvx512 {
+    static constexpr std::size_t width = 64;
+    __m128i shiftLeft, shiftRight;
+    __m512i highMask, lowMask;
+    TESSALY_VBMI explicit FunnelAvx512(unsigned left)
+        : shiftLeft(_mm_cvtsi32_si128(static_cast<int>(left))),
+          shiftRight(_mm_cvtsi32_si128(static_cast<int>(8 - left))),
+          highMask(_mm512_set1_epi8(static_cast<char>(0xFF << left & 0xFF))),
+          lowMask(_mm512_set1_epi8(static_cast<char>(0xFF >> (8 - left)))) {}
+    TESSALY_VBMI void apply(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b) const {
+        const __m512i high = _mm512_and_si512(_mm512_sll_epi16(_mm512_loadu_si512(a), shiftLeft), highMask);
+        const __m512i low = _mm512_and_si512(_mm512_srl_epi16(_mm512_loadu_si512(b), shiftRight), lowMask);
+        _mm512_storeu_si512(out, _mm512_or_si512(high, low));
+    }
+};
+
+TESSALY_VBMI void rotateAvx512(std::uint8_t* data, std::size_t length, std::size_t wholeBytes, unsigned bits,
+                               bool towardsStart) {
+    rotateFused<FunnelAvx512>(data, length, wholeBytes, bits, towardsStart);
+    _mm256_zeroupper();
+}
+
 // Each byte picks its entry from the two 128-entry halves at once (VPERMI2B reads the low
 // seven bits of the index), and its top bit chooses between them.
 TESSALY_VBMI void substituteVbmi(std::uint8_t* data, std::size_t length, bool inverse) {
@@ -445,7 +468,7 @@ const cpu::PathList<Path, 4>& paths() {
         if (cpu.ssse3 && cpu.sse41 && cpu.avx2)
             list.add({"avx2", chainXorAvx2, unchainXorAvx2, rotateAvx2, substituteAvx2});
         if (cpu.ssse3 && cpu.sse41 && cpu.avx2 && cpu.avx512vbmi && cpu.pclmul)
-            list.add({"avx512vbmi", chainXorVbmi, unchainXorAvx2, rotateAvx2, substituteVbmi});
+            list.add({"avx512vbmi", chainXorVbmi, unchainXorAvx2, rotateAvx512, substituteVbmi});
 #endif
         return list;
     }();
