@@ -681,10 +681,13 @@ TESSALY_SHUFFLED_TARGET inline __m128i inverseMixColumnsBytes(__m128i a) {
     return mixColumnsBytes(_mm_xor_si128(a, timesXBytes(timesXBytes(_mm_xor_si128(a, upTwo)))));
 }
 
-// The round key as bytes in block order, from the schedule's big-endian words.
-TESSALY_SHUFFLED_TARGET inline __m128i roundKeyBytes(const std::uint32_t* words, int round) {
+// Round keys as bytes in block order, the form the rounds here and the AES-NI instructions
+// take, from the schedule's big-endian words.
+TESSALY_SHUFFLED_TARGET void loadRoundKeys(const std::uint32_t* words, int rounds, __m128i* keys) {
     const __m128i wordsToBytes = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * round)), wordsToBytes);
+    for (int i = 0; i <= rounds; ++i)
+        keys[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i)),
+                                   wordsToBytes);
 }
 
 template <typename Shuffled>
@@ -756,8 +759,7 @@ TESSALY_SHUFFLED_TARGET inline int roundKeysShuffled(const std::uint8_t* key, st
     if (keySize != 24) return 0;
     AesEngine words;
     expandKey<subWordShuffled<Shuffled>, inverseMixColumnSliced>(words, {key, keySize}, Direction::encipher);
-    for (int round = 0; round <= words.rounds; ++round)
-        keys[round] = roundKeyBytes(words.encipherKeys.data(), round);
+    loadRoundKeys(words.encipherKeys.data(), words.rounds, keys);
     wipeObject(words);
     return 12;
 }
@@ -792,8 +794,7 @@ template <typename Shuffled>
 TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
                                                         std::size_t blockCount, Direction direction) {
     alignas(16) __m128i keys[15];
-    for (int round = 0; round <= context.rounds; ++round)
-        keys[round] = roundKeyBytes(context.encipherKeys.data(), round);
+    loadRoundKeys(context.encipherKeys.data(), context.rounds, keys);
     cryptBlocksShuffled<Shuffled>(keys, context.rounds, blocks, blockCount, direction);
     wipeRoundKeys(keys);
 }
@@ -820,14 +821,6 @@ TESSALY_SHUFFLED_TARGET inline bool keyAndCryptShuffled(const std::uint8_t* key,
 
 // Six blocks in flight: six states and one round key fit the eight XMM registers of i686.
 constexpr std::size_t interleave = 6;
-
-// Round keys as the instructions take them: the big-endian words of the schedule, as bytes.
-TESSALY_AESNI_TARGET void loadRoundKeys(const std::uint32_t* words, int rounds, __m128i* keys) {
-    const __m128i wordsToBytes = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    for (int i = 0; i <= rounds; ++i)
-        keys[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i)),
-                                   wordsToBytes);
-}
 
 template <bool Forward>
 TESSALY_AESNI_TARGET inline __m128i middleRound(__m128i state, __m128i key) {

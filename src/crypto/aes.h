@@ -1,7 +1,7 @@
 // AES (FIPS 197) with 128-, 192- and 256-bit keys: a bitsliced engine (the S-box computed by
 // a circuit, four blocks per 64-bit lane), bit planes and byte shuffles in vector registers,
-// and AES-NI with interleaved blocks where the processor has it. All give the same bytes, and none reads a table at an address or takes a
-// branch that depends on the key or the data.
+// and AES-NI with interleaved blocks where the processor has it. All give the same bytes, and
+// none reads a table at an address or takes a branch that depends on the key or the data.
 #pragma once
 
 #include <array>
