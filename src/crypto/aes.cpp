@@ -859,16 +859,7 @@ TESSALY_AESNI_TARGET void cryptBlocksNi(const __m128i* keys, int rounds, std::ui
 // nothing, so the instruction is SubBytes and the XOR with its key operand. AESKEYGENASSIST
 // computes the same, but is microcoded on many processors (on the Xeon of our benchmarks a
 // key set-up with it took three times as long), and it sits on the key set-up's critical
-// path. InvMixColumns by AESIMC. The instructions take the schedule's words as bytes in order.
-TESSALY_AESNI_TARGET std::uint32_t subWordNi(std::uint32_t w) {
-    const __m128i word = _mm_set1_epi32(static_cast<int>(__builtin_bswap32(w)));
-    return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(word, _mm_setzero_si128()))));
-}
-
-TESSALY_AESNI_TARGET std::uint32_t inverseMixColumnNi(std::uint32_t w) {
-    const __m128i word = _mm_set1_epi32(static_cast<int>(__builtin_bswap32(w)));
-    return __builtin_bswap32(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_aesimc_si128(word))));
-}
+// path. The instructions take the schedule's words as bytes in order.
 
 // The next round key of a 128- or 256-bit key (see broadcastLastWord and prefixXorWith).
 template <bool Rotate>
@@ -897,6 +888,32 @@ TESSALY_AESNI_TARGET inline void expand256(__m128i* keys) {
     }
 }
 
+// A 192-bit key six words at a time: four in `quad`, two in the low half of `pair`. The pair's
+// second word is the one RotWord and SubWord take. The next quad is the prefix XOR of the last
+// one and that word, broadcast; the next pair is its own prefix XOR and the new quad's last
+// word, broadcast. (The pair's upper half carries words no round key reads.)
+TESSALY_AESNI_TARGET inline void nextSixWords(__m128i& quad, __m128i& pair, int roundConstant) {
+    const __m128i secondWordRotated = _mm_setr_epi8(5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 4);
+    quad = prefixXorWith(quad, _mm_aesenclast_si128(_mm_shuffle_epi8(pair, secondWordRotated),
+                                                    _mm_set1_epi32(roundConstant)));
+    pair = _mm_xor_si128(_mm_xor_si128(pair, _mm_slli_si128(pair, 4)), _mm_shuffle_epi32(quad, 0xFF));
+}
+
+// Round keys 3n + 1 to 3n + 3 of a 192-bit key from steps 2n + 1 and 2n + 2: the words run on
+// across round keys, so two steps' twelve words make three of them.
+template <int N>
+TESSALY_AESNI_TARGET inline void expand192(__m128i* keys, __m128i quad, __m128i pair) {
+    if constexpr (N < 4) {
+        const __m128i previousPair = pair;
+        nextSixWords(quad, pair, static_cast<int>(roundConstants[2 * N] >> 24));
+        keys[3 * N + 1] = _mm_unpacklo_epi64(previousPair, quad);
+        keys[3 * N + 2] = _mm_alignr_epi8(pair, quad, 8);
+        nextSixWords(quad, pair, static_cast<int>(roundConstants[2 * N + 1] >> 24));
+        keys[3 * N + 3] = quad;
+        expand192<N + 1>(keys, quad, pair);
+    }
+}
+
 // The schedule as the engine keeps it (big-endian words) from the instructions' round keys.
 TESSALY_AESNI_TARGET void storeRoundKeys(const __m128i* keys, int rounds, std::uint32_t* words) {
     const __m128i bytesToWords = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
@@ -911,8 +928,7 @@ TESSALY_AESNI_TARGET void invertRoundKeys(__m128i* keys, int rounds) {
 }
 
 // The round keys of the direction `use`, in the instructions' form and use order; 0 for a key
-// of another size, else the number of rounds. 192-bit keys go word by word through the
-// expansion above, with the instructions inlined.
+// of another size, else the number of rounds.
 TESSALY_AESNI_TARGET int roundKeysNi(const std::uint8_t* key, std::size_t keySize, Direction use, __m128i (&keys)[15]) {
     int rounds = 0;
     if (keySize == 16) {
@@ -925,11 +941,9 @@ TESSALY_AESNI_TARGET int roundKeysNi(const std::uint8_t* key, std::size_t keySiz
         keys[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
         expand256<1>(keys);
     } else if (keySize == 24) {
-        AesEngine words;
-        expandKey<subWordNi, inverseMixColumnNi>(words, {key, keySize}, Direction::encipher);
-        rounds = words.rounds;
-        loadRoundKeys(words.encipherKeys.data(), rounds, keys);
-        wipeObject(words);
+        rounds = 12;
+        keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        expand192<0>(keys, keys[0], _mm_loadl_epi64(reinterpret_cast<const __m128i*>(key + 16)));
     } else {
         return 0;
     }

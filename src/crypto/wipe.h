@@ -73,9 +73,9 @@ inline constexpr std::size_t cipherStackDepth = 8 * 1024 * sanitizerFrameGrowth;
 // DoAES where it runs on AES-NI, whose kernels keep shallow frames (at most 1.8 KiB, on
 // x86-64 Windows where every frame that uses XMM6 to XMM15 saves them): a call on one block
 // costs little more than the scrub, so it is not made 8 KiB deep. A short call goes shallower
-// still (at most 1.1 KiB, on i686).
+// still: under 512 bytes on every target, for every key size.
 inline constexpr std::size_t aesNiStackDepth = 2048 * sanitizerFrameGrowth;
-inline constexpr std::size_t aesNiShortCallStackDepth = 1280 * sanitizerFrameGrowth;
+inline constexpr std::size_t aesNiShortCallStackDepth = 768 * sanitizerFrameGrowth;
 inline constexpr std::size_t digestStackDepth = 2 * 1024 * sanitizerFrameGrowth;
 inline constexpr std::size_t rsaStackDepth = 32 * 1024 * sanitizerFrameGrowth;
 
