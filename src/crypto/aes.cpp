@@ -161,12 +161,8 @@ constexpr bool circuitsMatchTheTables() {
 }
 static_assert(circuitsMatchTheTables());
 
-// ---- bitsliced path ----------------------------------------------------------------------
-// A word W is one or more 64-bit lanes. Each lane holds eight bytes of the state as it is
-// stored, so two columns, row r of a column in byte r; eight words hold four blocks per lane
-// (lane l, word j: bytes 8j to 8j + 7 of the l-th run of four blocks). ShiftRows and
-// MixColumns work on the bytes in place; SubBytes turns the eight words into bit planes and
-// back.
+// ---- words of bytes and bit planes --------------------------------------------------------
+// A word W is one or more 64-bit lanes.
 
 template <typename W>
 constexpr std::size_t lanesOf = sizeof(W) / sizeof(std::uint64_t);
@@ -187,19 +183,8 @@ inline void transposeBits(W (&w)[8]) {
     for (int i = 0; i < 4; ++i) swapMove(w[i], w[i + 4], 0x0F0F0F0F0F0F0F0F, 4);
 }
 
-template <typename W, bool Forward>
-inline void substituteBytes(W (&s)[8]) {
-    transposeBits(s);
-    W planes[8] = {s[7], s[6], s[5], s[4], s[3], s[2], s[1], s[0]};
-    if constexpr (Forward)
-        substitutePlanes(planes);
-    else
-        inverseSubstitutePlanes(planes);
-    for (int i = 0; i < 8; ++i) s[7 - i] = planes[i];
-    transposeBits(s);
-}
-
-// Byte r of each column takes byte r + 1 (rotateRows1) or r + 2 (rotateRows2) of the same column.
+// Columns in a word's bytes, row r of a column in byte r, as the key schedule's InvMixColumns
+// takes its words. Byte r of each column takes byte r + 1 (rotateRows1) or r + 2 (rotateRows2).
 template <typename W>
 inline W rotateRows1(W x) {
     return ((x >> 8) & 0x00FFFFFF00FFFFFF) | ((x << 24) & 0xFF000000FF000000);
@@ -232,17 +217,6 @@ inline W inverseMixColumns(W c) {  // InvMixColumns is MixColumns after the matr
     return mixColumns(c ^ timesXSquared(c ^ rotateRows2(c)));
 }
 
-// One block's two words: a holds columns 0 and 1, b columns 2 and 3.
-template <typename W, bool Forward>
-inline void shiftRows(W& a, W& b) {
-    constexpr std::uint64_t row0 = 0x000000FF000000FF, row1 = row0 << 8, row2 = row0 << 16, row3 = row0 << 24;
-    const W columns12 = a >> 32 | b << 32, columns30 = b >> 32 | a << 32;
-    const W rowOneOfA = Forward ? columns12 : columns30, rowThreeOfA = Forward ? columns30 : columns12;
-    const W shiftedA = (a & row0) | (rowOneOfA & row1) | (b & row2) | (rowThreeOfA & row3);
-    b = (b & row0) | (rowThreeOfA & row1) | (a & row2) | (rowOneOfA & row3);
-    a = shiftedA;
-}
-
 // Runs transform(batch) in place on each whole batch of Batch blocks; the last few blocks go
 // through `partial`, zero-padded to a batch.
 template <std::size_t Batch, typename Transform>
@@ -262,60 +236,214 @@ inline void inBatches(std::uint8_t* blocks, std::size_t blockCount, std::uint8_t
     }
 }
 
-// The round keys as the bitsliced words take them: two little-endian words per round.
-using SlicedKeys = std::array<std::uint64_t, 30>;
+// ---- rounds on bit planes ------------------------------------------------------------------
+// Eight words, word k holding bit k of every byte of the state, stay planes for every round.
+// Where a byte's bit sits in a plane is the path's own; its Moves move whole bytes of a plane:
+// ShiftRows and its inverse, and MixColumns' rotation of each column's rows up by one or two.
+// Multiplying by x renames planes.
 
+// Times x, plane k being bit k: bit 7 reduces into bits 0, 1, 3 and 4.
 template <typename W>
-inline void addRoundKey(W (&s)[8], const SlicedKeys& keys, int round) {
-    for (int m = 0; m < 4; ++m) {
-        s[2 * m] ^= keys[2 * round];
-        s[2 * m + 1] ^= keys[2 * round + 1];
+inline void timesXPlanes(const W (&p)[8], W (&out)[8]) {
+    out[0] = p[7];
+    out[1] = p[0] ^ p[7];
+    out[2] = p[1];
+    out[3] = p[2] ^ p[7];
+    out[4] = p[3] ^ p[7];
+    out[5] = p[4];
+    out[6] = p[5];
+    out[7] = p[6];
+}
+
+// 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} = 2(a_r + a_{r+1}) + a_{r+1} + (a_{r+2} + a_{r+3}).
+template <typename Moves, typename W>
+inline void mixColumnsPlanes(W (&p)[8]) {
+    W next[8], pair[8], doubled[8];
+    for (int k = 0; k < 8; ++k) {
+        next[k] = p[k];
+        Moves::rowsUpOne(next[k]);
+        pair[k] = p[k] ^ next[k];
+    }
+    timesXPlanes(pair, doubled);
+    for (int k = 0; k < 8; ++k) {
+        p[k] = doubled[k] ^ next[k];
+        Moves::rowsUpTwo(pair[k]);
+        p[k] ^= pair[k];
     }
 }
 
-template <typename W>
-void encipherSliced(W (&s)[8], const SlicedKeys& keys, int rounds) {
-    addRoundKey(s, keys, 0);
+// InvMixColumns is MixColumns after the matrix (5 0 4 0).
+template <typename Moves, typename W>
+inline void inverseMixColumnsPlanes(W (&p)[8]) {
+    W sum[8], doubled[8], quadrupled[8];
+    for (int k = 0; k < 8; ++k) {
+        sum[k] = p[k];
+        Moves::rowsUpTwo(sum[k]);
+        sum[k] ^= p[k];
+    }
+    timesXPlanes(sum, doubled);
+    timesXPlanes(doubled, quadrupled);
+    for (int k = 0; k < 8; ++k) p[k] ^= quadrupled[k];
+    mixColumnsPlanes<Moves>(p);
+}
+
+template <typename W, bool Forward>
+inline void substitutePlaneState(W (&p)[8]) {
+    W x[8] = {p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]};  // the circuit's order: top bit first
+    if constexpr (Forward)
+        substitutePlanes(x);
+    else
+        inverseSubstitutePlanes(x);
+    for (int k = 0; k < 8; ++k) p[k] = x[7 - k];
+}
+
+// Plane k of each round key, laid out as the state's planes. A path whose plane repeats in
+// every lane keeps one lane (K narrower than W).
+template <typename K>
+using KeyPlanes = std::array<std::array<K, 8>, 15>;
+
+template <typename W, typename K>
+inline void addRoundKeyPlanes(W (&p)[8], const KeyPlanes<K>& keys, int round) {
+    for (int k = 0; k < 8; ++k) p[k] ^= keys[round][k];
+}
+
+template <typename Moves, typename W, typename K>
+void encipherPlanes(W (&p)[8], const KeyPlanes<K>& keys, int rounds) {
+    addRoundKeyPlanes(p, keys, 0);
     for (int round = 1; round <= rounds; ++round) {
-        substituteBytes<W, true>(s);
-        for (int m = 0; m < 4; ++m) shiftRows<W, true>(s[2 * m], s[2 * m + 1]);
-        if (round != rounds)
-            for (W& word : s) word = mixColumns(word);
-        addRoundKey(s, keys, round);
+        substitutePlaneState<W, true>(p);
+        for (W& plane : p) Moves::shiftRows(plane);
+        if (round != rounds) mixColumnsPlanes<Moves>(p);
+        addRoundKeyPlanes(p, keys, round);
     }
 }
 
-template <typename W>
-void decipherSliced(W (&s)[8], const SlicedKeys& keys, int rounds) {
-    addRoundKey(s, keys, rounds);
+template <typename Moves, typename W, typename K>
+void decipherPlanes(W (&p)[8], const KeyPlanes<K>& keys, int rounds) {
+    addRoundKeyPlanes(p, keys, rounds);
     for (int round = rounds - 1; round >= 0; --round) {
-        for (int m = 0; m < 4; ++m) shiftRows<W, false>(s[2 * m], s[2 * m + 1]);
-        substituteBytes<W, false>(s);
-        addRoundKey(s, keys, round);
-        if (round != 0)
-            for (W& word : s) word = inverseMixColumns(word);
+        for (W& plane : p) Moves::inverseShiftRows(plane);
+        substitutePlaneState<W, false>(p);
+        addRoundKeyPlanes(p, keys, round);
+        if (round != 0) inverseMixColumnsPlanes<Moves>(p);
     }
 }
 
-template <typename W>
-inline void loadSliced(const std::uint8_t* in, W (&s)[8]) {
-    for (int j = 0; j < 8; ++j) {
+// ---- bitsliced path --------------------------------------------------------------------
+// A word W is one or more 64-bit lanes, each holding four blocks: bit 16r + 4c + b of plane k
+// is bit k of row r, column c of the lane's block b. Rotating a column's rows is then a
+// rotation of the lane, and ShiftRows rotates the nibbles within each row's sixteen bits.
+struct LaneMoves {
+    // Vectors have no rotation by lane: a shuffle of their 16-bit pieces is one instruction or
+    // two where the shifts would be three. Two lanes are the one vector width these moves get.
+    using Pieces = std::uint16_t __attribute__((vector_size(16)));
+
+    template <typename W>
+    static void rowsUpOne(W& x) {
         if constexpr (lanesOf<W> == 1) {
-            s[j] = load64_le(in + 8 * j);
+            x = x >> 16 | x << 48;
         } else {
-            for (std::size_t l = 0; l < lanesOf<W>; ++l) s[j][l] = load64_le(in + 64 * l + 8 * j);
+            x = reinterpret_cast<W>(__builtin_shufflevector(reinterpret_cast<Pieces>(x), reinterpret_cast<Pieces>(x), 1, 2, 3, 0, 5, 6, 7, 4));
         }
     }
+    template <typename W>
+    static void rowsUpTwo(W& x) {
+        if constexpr (lanesOf<W> == 1) {
+            x = x >> 32 | x << 32;
+        } else {
+            x = reinterpret_cast<W>(__builtin_shufflevector(reinterpret_cast<Pieces>(x), reinterpret_cast<Pieces>(x), 2, 3, 0, 1, 6, 7, 4, 5));
+        }
+    }
+    // Row r's column c takes column c + r; grouped by shift, row 0 staying.
+    template <typename W>
+    static void shiftRows(W& x) {
+        x = (x & 0x000000000000FFFF) | (x >> 4 & 0x000000000FFF0000) | (x << 12 & 0x00000000F0000000) |
+            (x >> 8 & 0x000000FF00000000) | (x << 8 & 0x0000FF0000000000) | (x >> 12 & 0x000F000000000000) |
+            (x << 4 & 0xFFF0000000000000);
+    }
+    template <typename W>
+    static void inverseShiftRows(W& x) {
+        x = (x & 0x000000000000FFFF) | (x << 4 & 0x00000000FFF00000) | (x >> 12 & 0x00000000000F0000) |
+            (x >> 8 & 0x000000FF00000000) | (x << 8 & 0x0000FF0000000000) | (x << 12 & 0xF000000000000000) |
+            (x >> 4 & 0x0FFF000000000000);
+    }
+};
+
+// The words before transposeBits: word 4p + b of a lane holds block b's columns p and p + 2,
+// row r of column p + 2h in byte 2r + h, so that the transposed planes come out as above.
+// The exchange of the middle bytes and then of the odd ones interleaves the two columns; the
+// same two exchanges the other way round undo it.
+inline std::uint64_t interleaveColumns(std::uint64_t x) {
+    std::uint64_t t = (x >> 16 ^ x) & 0x00000000FFFF0000;
+    x ^= t ^ t << 16;
+    t = (x >> 8 ^ x) & 0x0000FF000000FF00;
+    return x ^ t ^ t << 8;
+}
+inline std::uint64_t separateColumns(std::uint64_t x) {
+    std::uint64_t t = (x >> 8 ^ x) & 0x0000FF000000FF00;
+    x ^= t ^ t << 8;
+    t = (x >> 16 ^ x) & 0x00000000FFFF0000;
+    return x ^ t ^ t << 16;
+}
+
+// Columns 0 and 2, then 1 and 3, of the block at `in`.
+inline void columnWords(const std::uint8_t* in, std::uint64_t& evenColumns, std::uint64_t& oddColumns) {
+    const std::uint64_t low = load64_le(in), high = load64_le(in + 8);
+    evenColumns = interleaveColumns((low & 0xFFFFFFFF) | high << 32);
+    oddColumns = interleaveColumns(low >> 32 | (high & 0xFFFFFFFF00000000));
 }
 
 template <typename W>
-inline void storeSliced(const W (&s)[8], std::uint8_t* out) {
-    for (int j = 0; j < 8; ++j) {
-        if constexpr (lanesOf<W> == 1) {
-            store64_le(out + 8 * j, s[j]);
-        } else {
-            for (std::size_t l = 0; l < lanesOf<W>; ++l) store64_le(out + 64 * l + 8 * j, s[j][l]);
+inline void loadLanePlanes(const std::uint8_t* in, W (&p)[8]) {
+    for (std::size_t l = 0; l < lanesOf<W>; ++l)
+        for (int b = 0; b < 4; ++b) {
+            std::uint64_t even, odd;
+            columnWords(in + blockSize * (4 * l + b), even, odd);
+            if constexpr (lanesOf<W> == 1) {
+                p[b] = even;
+                p[4 + b] = odd;
+            } else {
+                p[b][l] = even;
+                p[4 + b][l] = odd;
+            }
         }
+    transposeBits(p);
+}
+
+template <typename W>
+inline void storeLanePlanes(W (&p)[8], std::uint8_t* out) {
+    transposeBits(p);
+    for (std::size_t l = 0; l < lanesOf<W>; ++l)
+        for (int b = 0; b < 4; ++b) {
+            std::uint64_t even, odd;
+            if constexpr (lanesOf<W> == 1) {
+                even = separateColumns(p[b]);
+                odd = separateColumns(p[4 + b]);
+            } else {
+                even = separateColumns(p[b][l]);
+                odd = separateColumns(p[4 + b][l]);
+            }
+            std::uint8_t* block = out + blockSize * (4 * l + b);
+            store64_le(block, (even & 0xFFFFFFFF) | odd << 32);
+            store64_le(block + 8, even >> 32 | (odd & 0xFFFFFFFF00000000));
+        }
+}
+
+// One lane of each round key's planes: the key's columns as every block's, transposed.
+inline void lanePlaneRoundKeys(const AesEngine& context, KeyPlanes<std::uint64_t>& planes) {
+    for (int round = 0; round <= context.rounds; ++round) {
+        std::uint8_t key[blockSize];
+        for (int word = 0; word < 4; ++word) store32_be(key + 4 * word, context.encipherKeys[4 * round + word]);
+        std::uint64_t words[8];
+        columnWords(key, words[0], words[4]);
+        for (int b = 1; b < 4; ++b) {
+            words[b] = words[0];
+            words[4 + b] = words[4];
+        }
+        transposeBits(words);
+        std::copy(std::begin(words), std::end(words), planes[round].begin());
+        wipe(key, sizeof key);
+        wipeObject(words);
     }
 }
 
@@ -323,24 +451,20 @@ template <typename W>
 void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
                        Direction direction) {
     constexpr std::size_t batch = 4 * lanesOf<W>;
-    SlicedKeys keys{};
-    const auto column = [&](int word) { return std::uint64_t{__builtin_bswap32(context.encipherKeys[word])}; };
-    for (int round = 0; round <= context.rounds; ++round) {
-        keys[2 * round] = column(4 * round) | column(4 * round + 1) << 32;
-        keys[2 * round + 1] = column(4 * round + 2) | column(4 * round + 3) << 32;
-    }
-    W s[8];
+    KeyPlanes<std::uint64_t> keys;
+    lanePlaneRoundKeys(context, keys);
+    W p[8];
     std::uint8_t partial[batch * blockSize];
     inBatches<batch>(blocks, blockCount, partial, [&](std::uint8_t* work) {
-        loadSliced(work, s);
+        loadLanePlanes(work, p);
         if (direction == Direction::encipher)
-            encipherSliced(s, keys, context.rounds);
+            encipherPlanes<LaneMoves>(p, keys, context.rounds);
         else
-            decipherSliced(s, keys, context.rounds);
-        storeSliced(s, work);
+            decipherPlanes<LaneMoves>(p, keys, context.rounds);
+        storeLanePlanes(p, work);
     });
     wipeObject(keys);
-    wipeObject(s);
+    wipeObject(p);
     wipeObject(partial);
 }
 
@@ -383,66 +507,29 @@ constexpr ByteIndices byteIndices(Place place) {
 }
 constexpr ByteIndices shiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + r) % 4) + r; });
 constexpr ByteIndices inverseShiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + 4 - r) % 4) + r; });
-constexpr ByteIndices rowsUpOne = byteIndices([](int c, int r) { return 4 * c + (r + 1) % 4; });
-constexpr ByteIndices rowsUpTwo = byteIndices([](int c, int r) { return 4 * c + (r + 2) % 4; });
+constexpr ByteIndices rowsUpOneIndices = byteIndices([](int c, int r) { return 4 * c + (r + 1) % 4; });
+constexpr ByteIndices rowsUpTwoIndices = byteIndices([](int c, int r) { return 4 * c + (r + 2) % 4; });
 
-// Times x, plane k being bit k: bit 7 reduces into bits 0, 1, 3 and 4.
-template <typename W>
-inline void timesXPlanes(const W (&p)[8], W (&out)[8]) {
-    out[0] = p[7];
-    out[1] = p[0] ^ p[7];
-    out[2] = p[1];
-    out[3] = p[2] ^ p[7];
-    out[4] = p[3] ^ p[7];
-    out[5] = p[4];
-    out[6] = p[5];
-    out[7] = p[6];
-}
-
-template <typename W>
-inline void mixColumnsPlanes(W (&p)[8]) {
-    W next[8], pair[8], doubled[8];
-    for (int k = 0; k < 8; ++k) {
-        next[k] = p[k];
-        shuffleBytes(next[k], rowsUpOne);
-        pair[k] = p[k] ^ next[k];
+struct ByteShuffles {
+    template <typename W>
+    static void rowsUpOne(W& x) {
+        shuffleBytes(x, rowsUpOneIndices);
     }
-    timesXPlanes(pair, doubled);
-    for (int k = 0; k < 8; ++k) {
-        p[k] = doubled[k] ^ next[k];
-        shuffleBytes(pair[k], rowsUpTwo);
-        p[k] ^= pair[k];
+    template <typename W>
+    static void rowsUpTwo(W& x) {
+        shuffleBytes(x, rowsUpTwoIndices);
     }
-}
-
-template <typename W>
-inline void inverseMixColumnsPlanes(W (&p)[8]) {
-    W sum[8], doubled[8], quadrupled[8];
-    for (int k = 0; k < 8; ++k) {
-        sum[k] = p[k];
-        shuffleBytes(sum[k], rowsUpTwo);
-        sum[k] ^= p[k];
+    template <typename W>
+    static void shiftRows(W& x) {
+        shuffleBytes(x, shiftRowsIndices);
     }
-    timesXPlanes(sum, doubled);
-    timesXPlanes(doubled, quadrupled);
-    for (int k = 0; k < 8; ++k) p[k] ^= quadrupled[k];
-    mixColumnsPlanes(p);
-}
-
-template <typename W, bool Forward>
-inline void substitutePlaneState(W (&p)[8]) {
-    W x[8] = {p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]};  // the circuit's order: top bit first
-    if constexpr (Forward)
-        substitutePlanes(x);
-    else
-        inverseSubstitutePlanes(x);
-    for (int k = 0; k < 8; ++k) p[k] = x[7 - k];
-}
+    template <typename W>
+    static void inverseShiftRows(W& x) {
+        shuffleBytes(x, inverseShiftRowsIndices);
+    }
+};
 
 // Plane k of a round key: byte m all ones where bit k of key byte m is set, for every block.
-template <typename W>
-using KeyPlanes = std::array<std::array<W, 8>, 15>;
-
 template <typename W>
 void planeRoundKeys(const AesEngine& context, KeyPlanes<W>& planes) {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
@@ -460,38 +547,6 @@ void planeRoundKeys(const AesEngine& context, KeyPlanes<W>& planes) {
     }
 }
 
-template <typename W>
-inline void addRoundKeyPlanes(W (&p)[8], const KeyPlanes<W>& keys, int round) {
-    for (int k = 0; k < 8; ++k) p[k] ^= keys[round][k];
-}
-
-template <typename W>
-inline void shiftRowsPlanes(W (&p)[8], const ByteIndices& to) {
-    for (W& plane : p) shuffleBytes(plane, to);
-}
-
-template <typename W>
-void encipherPlanes(W (&p)[8], const KeyPlanes<W>& keys, int rounds) {
-    addRoundKeyPlanes(p, keys, 0);
-    for (int round = 1; round <= rounds; ++round) {
-        substitutePlaneState<W, true>(p);
-        shiftRowsPlanes(p, shiftRowsIndices);
-        if (round != rounds) mixColumnsPlanes(p);
-        addRoundKeyPlanes(p, keys, round);
-    }
-}
-
-template <typename W>
-void decipherPlanes(W (&p)[8], const KeyPlanes<W>& keys, int rounds) {
-    addRoundKeyPlanes(p, keys, rounds);
-    for (int round = rounds - 1; round >= 0; --round) {
-        shiftRowsPlanes(p, inverseShiftRowsIndices);
-        substitutePlaneState<W, false>(p);
-        addRoundKeyPlanes(p, keys, round);
-        if (round != 0) inverseMixColumnsPlanes(p);
-    }
-}
-
 // Register j holds block j (and in a YMM register's upper half block j + 8).
 template <typename W>
 void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
@@ -506,9 +561,9 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
                 std::memcpy(reinterpret_cast<std::uint8_t*>(&p[j]) + 16 * g, work + blockSize * (8 * g + j), blockSize);
         transposeBits(p);
         if (direction == Direction::encipher)
-            encipherPlanes(p, keys, context.rounds);
+            encipherPlanes<ByteShuffles>(p, keys, context.rounds);
         else
-            decipherPlanes(p, keys, context.rounds);
+            decipherPlanes<ByteShuffles>(p, keys, context.rounds);
         transposeBits(p);
         for (int j = 0; j < 8; ++j)
             for (std::size_t g = 0; g < groups; ++g)
@@ -668,16 +723,16 @@ TESSALY_SHUFFLED_TARGET inline __m128i timesXBytes(__m128i x) {
 
 // 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} in every column, as mixColumns above.
 TESSALY_SHUFFLED_TARGET inline __m128i mixColumnsBytes(__m128i a) {
-    const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsUpOne));
-    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwo));
-    const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsUpTwo));
+    const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsUpOneIndices));
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwoIndices));
+    const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsUpTwoIndices));
     return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne),
                          _mm_xor_si128(upTwo, upThree));
 }
 
 // InvMixColumns is MixColumns after adding x^2 (a_r + a_{r+2}) to every byte.
 TESSALY_SHUFFLED_TARGET inline __m128i inverseMixColumnsBytes(__m128i a) {
-    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwo));
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwoIndices));
     return mixColumnsBytes(_mm_xor_si128(a, timesXBytes(timesXBytes(_mm_xor_si128(a, upTwo)))));
 }
 
