@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -238,8 +239,14 @@ inline void inBatches(std::uint8_t* blocks, std::size_t blockCount, std::uint8_t
 
 // ---- rounds on bit planes ------------------------------------------------------------------
 // Eight words, word k holding bit k of every byte of the state, stay planes for every round.
-// Where a byte's bit sits in a plane is the path's own; its Moves move whole bytes of a plane:
-// ShiftRows and its inverse, and MixColumns' rotation of each column's rows up by one or two.
+// Where a byte's bit sits in a plane is the path's own. ShiftRows is never done as a step of
+// its own: after round t the words hold the state with ShiftRows undone t times (row r moved
+// t*r columns along), and MixColumns' row rotations, taken in that frame, move columns too.
+// The round keys are stored in the same frame; SubBytes moves no byte, so it does not care.
+// The state goes back to the standard frame once, after the last round. A path's Moves move
+// the bits of one plane:
+//   rowsAndColumnsUp<Rows, Columns>: row r of column c takes row r + Rows of column c + Columns;
+//   shiftRows<Times>: ShiftRows done Times times (row r of column c takes column c + Times*r).
 // Multiplying by x renames planes.
 
 // Times x, plane k being bit k: bit 7 reduces into bits 0, 1, 3 and 4.
@@ -255,36 +262,49 @@ inline void timesXPlanes(const W (&p)[8], W (&out)[8]) {
     out[7] = p[6];
 }
 
-// 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} = 2(a_r + a_{r+1}) + a_{r+1} + (a_{r+2} + a_{r+3}).
-template <typename Moves, typename W>
+// 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} = 2(a_r + a_{r+1}) + a_{r+1} + (a_{r+2} + a_{r+3}), in the
+// frame of a state whose ShiftRows was undone Drift times: there row r + i of a column sits
+// Drift*i columns along.
+template <typename Moves, int Drift, typename W>
 inline void mixColumnsPlanes(W (&p)[8]) {
     W next[8], pair[8], doubled[8];
     for (int k = 0; k < 8; ++k) {
         next[k] = p[k];
-        Moves::rowsUpOne(next[k]);
+        Moves::template rowsAndColumnsUp<1, Drift>(next[k]);
         pair[k] = p[k] ^ next[k];
     }
     timesXPlanes(pair, doubled);
     for (int k = 0; k < 8; ++k) {
         p[k] = doubled[k] ^ next[k];
-        Moves::rowsUpTwo(pair[k]);
+        Moves::template rowsAndColumnsUp<2, 2 * Drift % 4>(pair[k]);
         p[k] ^= pair[k];
     }
 }
 
 // InvMixColumns is MixColumns after the matrix (5 0 4 0).
-template <typename Moves, typename W>
+template <typename Moves, int Drift, typename W>
 inline void inverseMixColumnsPlanes(W (&p)[8]) {
     W sum[8], doubled[8], quadrupled[8];
     for (int k = 0; k < 8; ++k) {
         sum[k] = p[k];
-        Moves::rowsUpTwo(sum[k]);
+        Moves::template rowsAndColumnsUp<2, 2 * Drift % 4>(sum[k]);
         sum[k] ^= p[k];
     }
     timesXPlanes(sum, doubled);
     timesXPlanes(doubled, quadrupled);
     for (int k = 0; k < 8; ++k) p[k] ^= quadrupled[k];
-    mixColumnsPlanes<Moves>(p);
+    mixColumnsPlanes<Moves, Drift>(p);
+}
+
+// Calls f with the drift of round `round` as a compile-time constant. The round number is public.
+template <typename F>
+inline void withDrift(int round, const F& f) {
+    switch (round % 4) {
+        case 0: f(std::integral_constant<int, 0>{}); break;
+        case 1: f(std::integral_constant<int, 1>{}); break;
+        case 2: f(std::integral_constant<int, 2>{}); break;
+        default: f(std::integral_constant<int, 3>{}); break;
+    }
 }
 
 template <typename W, bool Forward>
@@ -310,62 +330,94 @@ inline void addRoundKeyPlanes(W (&p)[8], const KeyPlanes<K>& keys, int round) {
 template <typename Moves, typename W, typename K>
 void encipherPlanes(W (&p)[8], const KeyPlanes<K>& keys, int rounds) {
     addRoundKeyPlanes(p, keys, 0);
-    for (int round = 1; round <= rounds; ++round) {
+    for (int round = 1; round < rounds; ++round) {
         substitutePlaneState<W, true>(p);
-        for (W& plane : p) Moves::shiftRows(plane);
-        if (round != rounds) mixColumnsPlanes<Moves>(p);
+        withDrift(round, [&](auto drift) { mixColumnsPlanes<Moves, decltype(drift)::value>(p); });
         addRoundKeyPlanes(p, keys, round);
     }
+    substitutePlaneState<W, true>(p);
+    addRoundKeyPlanes(p, keys, rounds);
+    withDrift(rounds, [&](auto drift) {
+        for (W& plane : p) Moves::template shiftRows<decltype(drift)::value>(plane);
+    });
 }
 
 template <typename Moves, typename W, typename K>
 void decipherPlanes(W (&p)[8], const KeyPlanes<K>& keys, int rounds) {
+    withDrift(rounds, [&](auto drift) {
+        for (W& plane : p) Moves::template shiftRows<(4 - decltype(drift)::value) % 4>(plane);
+    });
     addRoundKeyPlanes(p, keys, rounds);
-    for (int round = rounds - 1; round >= 0; --round) {
-        for (W& plane : p) Moves::inverseShiftRows(plane);
-        substitutePlaneState<W, false>(p);
+    substitutePlaneState<W, false>(p);
+    for (int round = rounds - 1; round > 0; --round) {
         addRoundKeyPlanes(p, keys, round);
-        if (round != 0) inverseMixColumnsPlanes<Moves>(p);
+        withDrift(round, [&](auto drift) { inverseMixColumnsPlanes<Moves, decltype(drift)::value>(p); });
+        substitutePlaneState<W, false>(p);
     }
+    addRoundKeyPlanes(p, keys, 0);
 }
 
-// ---- bitsliced path --------------------------------------------------------------------
-// A word W is one or more 64-bit lanes, each holding four blocks: bit 16r + 4c + b of plane k
-// is bit k of row r, column c of the lane's block b. Rotating a column's rows is then a
+// Round key `round` in the frame of the state it meets (ShiftRows undone `round` times), as
+// bytes in FIPS 197 order.
+inline void driftedRoundKey(const AesEngine& context, int round, std::uint8_t (&key)[blockSize]) {
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            const int from = ((column - round * row) % 4 + 4) % 4;
+            key[4 * column + row] = static_cast<std::uint8_t>(context.encipherKeys[4 * round + from] >> (24 - 8 * row));
+        }
+}
+
+// ---- bitsliced path ----------------------------------------------------------------------
+// Each 64-bit lane of a word holds four blocks: bit 16r + 4c + b of plane k is bit k of row r,
+// column c of the lane's block b. Rotating a column's rows is then a
 // rotation of the lane, and ShiftRows rotates the nibbles within each row's sixteen bits.
 struct LaneMoves {
-    // Vectors have no rotation by lane: a shuffle of their 16-bit pieces is one instruction or
-    // two where the shifts would be three. Two lanes are the one vector width these moves get.
-    using Pieces = std::uint16_t __attribute__((vector_size(16)));
+    // Nibbles 0 to 3 - columns of every row: those whose column + columns is in the same row.
+    static constexpr std::uint64_t unwrapped(int columns) {
+        return 0x0001000100010001 * ((std::uint64_t{1} << (16 - 4 * columns)) - 1);
+    }
 
-    template <typename W>
-    static void rowsUpOne(W& x) {
-        if constexpr (lanesOf<W> == 1) {
-            x = x >> 16 | x << 48;
+    // Vectors have no rotation by lane: by whole rows, a shuffle of their 16-bit pieces is one
+    // instruction or two where shifts take three. Two lanes are the one vector width here.
+    template <int Bits, typename W>
+    static W rotatedRight(W x) {
+        constexpr int bits = Bits % 64;
+        if constexpr (bits == 0) {
+            return x;
+        } else if constexpr (lanesOf<W> == 1 || bits % 16 != 0) {
+            return x >> bits | x << (64 - bits);
         } else {
-            x = reinterpret_cast<W>(__builtin_shufflevector(reinterpret_cast<Pieces>(x), reinterpret_cast<Pieces>(x), 1, 2, 3, 0, 5, 6, 7, 4));
+            using Pieces = std::uint16_t __attribute__((vector_size(16)));
+            constexpr int q = bits / 16;
+            const Pieces pieces = reinterpret_cast<Pieces>(x);
+            return reinterpret_cast<W>(__builtin_shufflevector(pieces, pieces, q, (1 + q) % 4, (2 + q) % 4, (3 + q) % 4,
+                                                               4 + q, 4 + (1 + q) % 4, 4 + (2 + q) % 4, 4 + (3 + q) % 4));
         }
     }
-    template <typename W>
-    static void rowsUpTwo(W& x) {
-        if constexpr (lanesOf<W> == 1) {
-            x = x >> 32 | x << 32;
-        } else {
-            x = reinterpret_cast<W>(__builtin_shufflevector(reinterpret_cast<Pieces>(x), reinterpret_cast<Pieces>(x), 2, 3, 0, 1, 6, 7, 4, 5));
-        }
+
+    template <int Rows, int Columns, typename W>
+    static void rowsAndColumnsUp(W& x) {
+        if constexpr (Columns == 0)
+            x = rotatedRight<16 * Rows>(x);
+        else
+            x = (rotatedRight<16 * Rows + 4 * Columns>(x) & unwrapped(Columns)) |
+                (rotatedRight<16 * Rows + 4 * Columns - 16>(x) & ~unwrapped(Columns));
     }
-    // Row r's column c takes column c + r; grouped by shift, row 0 staying.
-    template <typename W>
+
+    // Row r's nibbles rotate by Times*r within its sixteen bits.
+    template <int Times, typename W>
     static void shiftRows(W& x) {
-        x = (x & 0x000000000000FFFF) | (x >> 4 & 0x000000000FFF0000) | (x << 12 & 0x00000000F0000000) |
-            (x >> 8 & 0x000000FF00000000) | (x << 8 & 0x0000FF0000000000) | (x >> 12 & 0x000F000000000000) |
-            (x << 4 & 0xFFF0000000000000);
-    }
-    template <typename W>
-    static void inverseShiftRows(W& x) {
-        x = (x & 0x000000000000FFFF) | (x << 4 & 0x00000000FFF00000) | (x >> 12 & 0x00000000000F0000) |
-            (x >> 8 & 0x000000FF00000000) | (x << 8 & 0x0000FF0000000000) | (x << 12 & 0xF000000000000000) |
-            (x >> 4 & 0x0FFF000000000000);
+        W moved = x & 0xFFFF;
+        for (int row = 1; row < 4; ++row) {
+            const int columns = Times * row % 4, shift = 16 * row;
+            const std::uint64_t bits = std::uint64_t{0xFFFF} << shift;
+            if (columns == 0)
+                moved |= x & bits;
+            else
+                moved |= (x >> 4 * columns & (bits & unwrapped(columns))) |
+                         (x << (16 - 4 * columns) & (bits & ~unwrapped(columns)));
+        }
+        x = moved;
     }
 };
 
@@ -429,11 +481,11 @@ inline void storeLanePlanes(W (&p)[8], std::uint8_t* out) {
         }
 }
 
-// One lane of each round key's planes: the key's columns as every block's, transposed.
+// One lane of each round key's planes: the drifted key's columns as every block's, transposed.
 inline void lanePlaneRoundKeys(const AesEngine& context, KeyPlanes<std::uint64_t>& planes) {
     for (int round = 0; round <= context.rounds; ++round) {
         std::uint8_t key[blockSize];
-        for (int word = 0; word < 4; ++word) store32_be(key + 4 * word, context.encipherKeys[4 * round + word]);
+        driftedRoundKey(context, round, key);
         std::uint64_t words[8];
         columnWords(key, words[0], words[4]);
         for (int b = 1; b < 4; ++b) {
@@ -505,37 +557,31 @@ constexpr ByteIndices byteIndices(Place place) {
         for (int row = 0; row < 4; ++row) to[4 * column + row] = static_cast<std::uint8_t>(place(column, row));
     return to;
 }
-constexpr ByteIndices shiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + r) % 4) + r; });
-constexpr ByteIndices inverseShiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + 4 - r) % 4) + r; });
-constexpr ByteIndices rowsUpOneIndices = byteIndices([](int c, int r) { return 4 * c + (r + 1) % 4; });
-constexpr ByteIndices rowsUpTwoIndices = byteIndices([](int c, int r) { return 4 * c + (r + 2) % 4; });
+template <int Times>
+constexpr ByteIndices shiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + Times * r) % 4) + r; });
+template <int Rows, int Columns>
+constexpr ByteIndices rowsAndColumnsUpIndices =
+    byteIndices([](int c, int r) { return 4 * ((c + Columns) % 4) + (r + Rows) % 4; });
 
 struct ByteShuffles {
-    template <typename W>
-    static void rowsUpOne(W& x) {
-        shuffleBytes(x, rowsUpOneIndices);
+    template <int Rows, int Columns, typename W>
+    static void rowsAndColumnsUp(W& x) {
+        shuffleBytes(x, rowsAndColumnsUpIndices<Rows, Columns>);
     }
-    template <typename W>
-    static void rowsUpTwo(W& x) {
-        shuffleBytes(x, rowsUpTwoIndices);
-    }
-    template <typename W>
+    template <int Times, typename W>
     static void shiftRows(W& x) {
-        shuffleBytes(x, shiftRowsIndices);
-    }
-    template <typename W>
-    static void inverseShiftRows(W& x) {
-        shuffleBytes(x, inverseShiftRowsIndices);
+        shuffleBytes(x, shiftRowsIndices<Times>);
     }
 };
 
-// Plane k of a round key: byte m all ones where bit k of key byte m is set, for every block.
+// Plane k of a round key: byte m all ones where bit k of the drifted key's byte m is set, for
+// every block.
 template <typename W>
 void planeRoundKeys(const AesEngine& context, KeyPlanes<W>& planes) {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     for (int round = 0; round <= context.rounds; ++round) {
-        std::uint8_t key[16];
-        for (int word = 0; word < 4; ++word) store32_be(key + 4 * word, context.encipherKeys[4 * round + word]);
+        std::uint8_t key[blockSize];
+        driftedRoundKey(context, round, key);
         Bytes bytes;
         std::memcpy(&bytes, key, sizeof key);
         for (int k = 0; k < 8; ++k) {
@@ -723,16 +769,16 @@ TESSALY_SHUFFLED_TARGET inline __m128i timesXBytes(__m128i x) {
 
 // 2a_r + 3a_{r+1} + a_{r+2} + a_{r+3} in every column, as mixColumns above.
 TESSALY_SHUFFLED_TARGET inline __m128i mixColumnsBytes(__m128i a) {
-    const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsUpOneIndices));
-    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwoIndices));
-    const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsUpTwoIndices));
+    const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsAndColumnsUpIndices<1, 0>));
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsAndColumnsUpIndices<2, 0>));
+    const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsAndColumnsUpIndices<2, 0>));
     return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne),
                          _mm_xor_si128(upTwo, upThree));
 }
 
 // InvMixColumns is MixColumns after adding x^2 (a_r + a_{r+2}) to every byte.
 TESSALY_SHUFFLED_TARGET inline __m128i inverseMixColumnsBytes(__m128i a) {
-    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsUpTwoIndices));
+    const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsAndColumnsUpIndices<2, 0>));
     return mixColumnsBytes(_mm_xor_si128(a, timesXBytes(timesXBytes(_mm_xor_si128(a, upTwo)))));
 }
 
@@ -823,7 +869,7 @@ TESSALY_SHUFFLED_TARGET inline int roundKeysShuffled(const std::uint8_t* key, st
 template <typename Shuffled>
 TESSALY_SHUFFLED_TARGET inline void cryptBlocksShuffled(const __m128i* keys, int rounds, std::uint8_t* blocks,
                                                         std::size_t blockCount, Direction direction) {
-    const __m128i shift = loadBytes(shiftRowsIndices), unshift = loadBytes(inverseShiftRowsIndices);
+    const __m128i shift = loadBytes(shiftRowsIndices<1>), unshift = loadBytes(shiftRowsIndices<3>);
     for (std::size_t i = 0; i < blockCount; ++i) {
         auto* block = reinterpret_cast<__m128i*>(blocks + blockSize * i);
         __m128i s = _mm_loadu_si128(block);
