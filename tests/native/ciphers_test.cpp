@@ -1,6 +1,7 @@
-// The block-cipher engines: every AES path alike and equal to OpenSSL; the DES engine over
-// the FIPS P table equal to OpenSSL's DES (so the changed P entry is the only difference);
-// the Blowfish constants equal to OpenSSL's; many threads of first calls at once.
+// The block-cipher engines: DoAES equal to OpenSSL; the DES engine over the FIPS P table equal
+// to OpenSSL's DES (so the changed P entry is the only difference); the Blowfish constants
+// equal to OpenSSL's; many threads of first calls at once. (Each fast path against its plain
+// twin: fast_paths_test.cpp.)
 #define OPENSSL_SUPPRESS_DEPRECATED  // DES_* and BF_* are the reference here
 #include <gtest/gtest.h>
 #include <openssl/blowfish.h>
@@ -13,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/aes.h"
 #include "crypto/blowfish.h"
 #include "crypto/bytes.h"
 #include "crypto/des.h"
@@ -24,50 +24,6 @@ namespace tessaly {
 namespace {
 
 using testing::randomBytes;
-
-// Every path, the plain bitsliced one included, against OpenSSL with its own key set-up: every
-// key size, both directions, and every count of blocks around the batches of the paths (4, 6,
-// 8, 12, 16 and 24 blocks).
-TEST(Aes, EveryPathMatchesOpenSsl) {
-    const auto paths = aes::availablePaths();
-    ASSERT_STREQ(paths[0].name, "bitsliced");
-    std::mt19937 rng(1);
-    for (int round = 0; round < 150; ++round) {
-        const std::size_t keySize = std::vector<std::size_t>{16, 24, 32}[round % 3];
-        const EVP_CIPHER* cipher = keySize == 16 ? EVP_aes_128_ecb() : keySize == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-        const auto key = randomBytes(rng, keySize);
-        const std::size_t blocks = round % 38;
-        const auto data = randomBytes(rng, blocks * 16);
-        for (const int encrypt : {1, 0}) {
-            std::vector<std::uint8_t> expected(data.size() + 16);
-            int written = 0;
-            EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-            EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt);
-            EVP_CIPHER_CTX_set_padding(ctx, 0);
-            EVP_CipherUpdate(ctx, expected.data(), &written, data.data(), static_cast<int>(data.size()));
-            EVP_CIPHER_CTX_free(ctx);
-            expected.resize(data.size());
-            const Direction direction = encrypt ? Direction::encipher : Direction::decipher;
-            for (const auto& path : paths) {
-                const auto context = [&] {
-                    return std::string(path.name) + " with " + std::to_string(key.size()) + "-byte key, " +
-                           std::to_string(blocks) + " blocks, " + (encrypt ? "encipher" : "decipher");
-                };
-                aes::AesEngine engine;
-                ASSERT_TRUE(path.setKey(engine, key, Direction::decipher));
-                auto actual = data;
-                path.cryptBlocks(engine, actual.data(), blocks, direction);
-                EXPECT_EQ(actual, expected) << context();
-                // Keyed in the same call, the blocks split in two runs as a short last block is.
-                auto inOneCall = data;
-                const std::size_t firstRun = blocks / 2;
-                ASSERT_TRUE(path.keyAndCrypt(key.data(), key.size(), direction, inOneCall.data(), firstRun,
-                                             inOneCall.data() + 16 * firstRun, blocks - firstRun));
-                EXPECT_EQ(inOneCall, expected) << context() << ", keyed in the call";
-            }
-        }
-    }
-}
 
 TEST(Aes, AgreesWithOpenSsl) {
     std::mt19937 rng(2);
@@ -90,36 +46,6 @@ TEST(Aes, AgreesWithOpenSsl) {
         EXPECT_EQ(ours, theirs) << keySize;
         DoAES(ours.data(), static_cast<std::int32_t>(ours.size()), key.data(), static_cast<std::int32_t>(keySize), 1);
         EXPECT_EQ(ours, data);
-    }
-}
-
-// The bitsliced path against the tables, for both P tables, single and triple DES, both
-// directions, on counts of blocks around its batch of 512.
-template <typename Engine>
-void expectBitslicedMatchesTables(std::mt19937& rng) {
-    for (const std::size_t blocks : {des::bitslicedBatch - 1, des::bitslicedBatch, des::bitslicedBatch + 5,
-                                     3 * des::bitslicedBatch + 7}) {
-        auto key = randomBytes(rng, Engine::keySize);
-        Engine engine;
-        engine.setKey(std::span<const std::uint8_t, Engine::keySize>(key.data(), Engine::keySize));
-        const auto data = randomBytes(rng, blocks * des::blockSize);
-        for (auto direction : {Direction::encipher, Direction::decipher}) {
-            auto tables = data, sliced = data;
-            engine.cryptBlocks(tables.data(), blocks, direction, des::BlockPath::tables);
-            engine.cryptBlocks(sliced.data(), blocks, direction, des::BlockPath::bitsliced);
-            ASSERT_EQ(sliced, tables) << blocks << " blocks, " << Engine::keySize << "-byte key";
-        }
-    }
-}
-
-TEST(Des, BitslicedPathMatchesTheTables) {
-    if (!des::bitslicedAvailable()) GTEST_SKIP() << "no AVX-512 here: only the tables run";
-    std::mt19937 rng(31);
-    for (int round = 0; round < 3; ++round) {
-        expectBitslicedMatchesTables<des::DesEngine>(rng);
-        expectBitslicedMatchesTables<des::StandardDesEngine>(rng);
-        expectBitslicedMatchesTables<des::TripleDesEngine>(rng);
-        expectBitslicedMatchesTables<des::StandardTripleDesEngine>(rng);
     }
 }
 
@@ -219,23 +145,6 @@ TEST(Blowfish, UnkeyedInBothByteOrders) {
     published.encipher(l, r);
     EXPECT_EQ(l, 0x706D9FCCu);
     EXPECT_EQ(r, 0x1792D23Au);
-}
-
-// Blocks go through eight, four or one at a time; every count around those batches gives what
-// each block alone gives, both ways.
-TEST(Blowfish, BatchesMatchOneBlockAtATime) {
-    std::mt19937 rng(7);
-    blowfish::BlowfishEngine engine;
-    engine.setKey(randomBytes(rng, 13));
-    for (std::size_t blocks = 0; blocks <= 27; ++blocks) {
-        const auto data = randomBytes(rng, 8 * blocks);
-        for (const Direction direction : {Direction::encipher, Direction::decipher}) {
-            auto batched = data, single = data;
-            engine.cryptBlocks(batched.data(), blocks, direction);
-            for (std::size_t i = 0; i < blocks; ++i) engine.cryptBlocks(single.data() + 8 * i, 1, direction);
-            EXPECT_EQ(batched, single) << blocks << " blocks";
-        }
-    }
 }
 
 // Many threads make their first calls at once; each must get what a lone call gets.

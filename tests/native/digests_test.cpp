@@ -1,5 +1,5 @@
-// The digest engines: any chunking gives the one-shot digest, every SHA-256 compression path
-// gives the same state, and MD5, HMAC-MD5 and SHA-256 agree with OpenSSL on random input.
+// The digest engines: any chunking gives the one-shot digest, and MD5, HMAC-MD5 and SHA-256
+// agree with OpenSSL on random input. (The SHA-256 compression paths: fast_paths_test.cpp.)
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -72,26 +72,6 @@ TEST(Digests, FinishWipesTheContext) {
     sha256::update(shaContext, data);
     sha256::finish(shaContext, digest);
     EXPECT_TRUE(allZero(shaContext));
-}
-
-TEST(Sha256, EveryCompressionPathGivesTheSameState) {
-    const auto paths = sha256::availablePaths();
-    ASSERT_STREQ(paths[0].name, "portable");
-    if (paths.size() == 1) GTEST_SKIP() << "this processor has no SHA extensions; only the portable path runs";
-    std::mt19937 rng(11);
-    for (int round = 0; round < 500; ++round) {
-        std::array<std::uint32_t, 8> start;
-        for (auto& word : start) word = rng();
-        const std::size_t blocks = 1 + rng() % 5;
-        const auto data = randomBytes(rng, blocks * 64);
-        auto expected = start;
-        paths[0].compress(expected, data.data(), blocks);
-        for (const auto& path : paths.subspan(1)) {
-            auto state = start;
-            path.compress(state, data.data(), blocks);
-            EXPECT_EQ(state, expected) << path.name;
-        }
-    }
 }
 
 std::vector<std::uint8_t> openSslDigest(const EVP_MD* md, const std::vector<std::uint8_t>& data) {
