@@ -240,11 +240,11 @@ inline void inBatches(std::uint8_t* blocks, std::size_t blockCount, std::uint8_t
 // ---- rounds on bit planes ------------------------------------------------------------------
 // Eight words, word k holding bit k of every byte of the state, stay planes for every round.
 // Where a byte's bit sits in a plane is the path's own. ShiftRows is never done as a step of
-// its own: after round t the words hold the state with ShiftRows undone t times (row r moved
-// t*r columns along), and MixColumns' row rotations, taken in that frame, move columns too.
-// The round keys are stored in the same frame; SubBytes moves no byte, so it does not care.
-// The state goes back to the standard frame once, after the last round. A path's Moves move
-// the bits of one plane:
+// its own: after round t the words hold the state with ShiftRows undone t times (row r turned
+// t*r columns against ShiftRows), and MixColumns' row rotations, taken in that frame, move
+// columns too. The round keys are stored in the same frame; SubBytes moves no byte, so it does
+// not care. The state goes back to the standard frame once, after the last round. A path's
+// Moves move the bits of one plane:
 //   rowsAndColumnsUp<Rows, Columns>: row r of column c takes row r + Rows of column c + Columns;
 //   shiftRows<Times>: ShiftRows done Times times (row r of column c takes column c + Times*r).
 // Multiplying by x renames planes.
@@ -296,7 +296,8 @@ inline void inverseMixColumnsPlanes(W (&p)[8]) {
     mixColumnsPlanes<Moves, Drift>(p);
 }
 
-// Calls f with the drift of round `round` as a compile-time constant. The round number is public.
+// Calls f with round `round`'s drift, the times ShiftRows stands undone modulo 4, as a
+// compile-time constant. The round number is public.
 template <typename F>
 inline void withDrift(int round, const F& f) {
     switch (round % 4) {
@@ -529,10 +530,9 @@ using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
 #ifdef TESSALY_AES_NI
 // ---- bitsliced in planes, with byte shuffles (SSSE3, AVX2) --------------------------------
 // Eight blocks, one to a register, become eight bit planes once on the way in (the same bit
-// transposition as above: plane k, byte m, bit j is bit k of byte m of block j) and stay so
-// for every round. ShiftRows and the row rotations of MixColumns then move whole bytes of a
-// plane, one PSHUFB each; multiplying by x renames planes. A YMM register holds a second
-// group of eight blocks in its upper half, which PSHUFB treats alike.
+// transposition as above: plane k, byte m, bit j is bit k of byte m of block j). Each of the
+// moves is then one PSHUFB of a plane's bytes. A YMM register holds a second group of eight
+// blocks in its upper half, which PSHUFB treats alike.
 
 using EightBlocks = std::uint64_t __attribute__((vector_size(16)));
 using SixteenBlocks = std::uint64_t __attribute__((vector_size(32)));
