@@ -525,6 +525,15 @@ void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size
 // Two lanes in one 128-bit register, which every x86-64 and AArch64 processor has.
 using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
 #define TESSALY_AES_TWO_LANES 1
+
+// A call of one lane's four blocks or fewer runs in one lane rather than padded to eight.
+void cryptBlocksTwoLanes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
+                         Direction direction) {
+    if (blockCount <= 4)
+        cryptBlocksSliced<std::uint64_t>(context, blocks, blockCount, direction);
+    else
+        cryptBlocksSliced<TwoLanes>(context, blocks, blockCount, direction);
+}
 #endif
 
 #ifdef TESSALY_AES_NI
@@ -1233,12 +1242,13 @@ bool setKeySliced(AesEngine& engine, std::span<const std::uint8_t> key, Directio
     return expandKey<subWordSliced, inverseMixColumnSliced>(engine, key, use);
 }
 
-// keyAndCrypt for the paths that work from the engine's words.
+// keyAndCrypt for the paths that work from the engine's words. They decipher with the
+// encipher keys, so the inverse schedule is not derived.
 template <SetKeyFunction SetKey, BlocksFunction CryptBlocks>
 bool keyAndCryptByEngine(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
                          std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
     AesEngine engine;
-    const bool keyed = SetKey(engine, {key, keySize}, direction);
+    const bool keyed = SetKey(engine, {key, keySize}, Direction::encipher);
     if (keyed) {
         CryptBlocks(engine, blocks, blockCount, direction);
         if (moreCount != 0) CryptBlocks(engine, more, moreCount, direction);
@@ -1324,7 +1334,7 @@ const cpu::PathList<Path, 7>& paths() {
         cpu::PathList<Path, 7> list;
         list.add(slicedPath<cryptBlocksSliced<std::uint64_t>>("bitsliced"));
 #ifdef TESSALY_AES_TWO_LANES
-        list.add(slicedPath<cryptBlocksSliced<TwoLanes>>("bitsliced-2x64"));
+        list.add(slicedPath<cryptBlocksTwoLanes>("bitsliced-2x64"));
 #endif
 #ifdef TESSALY_AES_NI
         const auto cpu = cpu::features();
