@@ -166,7 +166,8 @@ Rate nativeWithoutAesNi(const Workload& w) {
     const auto* path = fastestPathWithoutAesNi();
     const bool decipher = w.name.find("decipher") != std::string::npos;
     const auto direction = decipher ? tessaly::Direction::decipher : tessaly::Direction::encipher;
-    std::vector<std::uint8_t> data(w.bytes, 0x5A), key(16, 0x4B);
+    const std::size_t keyLength = static_cast<std::size_t>(std::stoi(w.name.substr(std::strlen("DoAES-")))) / 8;
+    std::vector<std::uint8_t> data(w.bytes, 0x5A), key(keyLength, 0x4B);
     return tessaly::bench::measure([&] {
         path->keyAndCrypt(key.data(), key.size(), direction, data.data(), data.size() / tessaly::aes::blockSize,
                           nullptr, 0);

@@ -136,11 +136,9 @@ std::map<std::string, std::vector<Peer>> peers(Buffers& b) {
     const auto& key = b.key;
 
     const auto osslAesE = std::make_shared<OpenSslCipher>("AES-128-ECB", key.data(), 1);
-    const auto osslAesD = std::make_shared<OpenSslCipher>("AES-128-ECB", key.data(), 0);
     const auto osslDes = std::make_shared<OpenSslCipher>("DES-ECB", key.data(), 1);
     const auto osslDesEde = std::make_shared<OpenSslCipher>("DES-EDE-ECB", key.data(), 1);
     const auto osslBf = std::make_shared<OpenSslCipher>("BF-ECB", key.data(), 1);
-    const auto botanAes = botanCipher("AES-128", key, 16);
     const auto botanDes = botanCipher("DES", key, 8);
     const auto botanDesEde = botanCipher("TripleDES", key, 16);
     const auto botanBf = botanCipher("Blowfish", key, 16);
@@ -150,8 +148,6 @@ std::map<std::string, std::vector<Peer>> peers(Buffers& b) {
     std::shared_ptr<Botan::HashFunction> botanMd5 = Botan::HashFunction::create_or_throw("MD5");
     std::shared_ptr<Botan::MessageAuthenticationCode> botanHmac =
         Botan::MessageAuthenticationCode::create_or_throw("HMAC(MD5)");
-    const auto cppAesE = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption>(key, 16);
-    const auto cppAesD = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption>(key, 16);
     const auto cppDes = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::DES>::Encryption>(key, 8);
     const auto cppDesEde = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::DES_EDE2>::Encryption>(key, 16);
     const auto cppBf = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption>(key, 16);
@@ -161,15 +157,38 @@ std::map<std::string, std::vector<Peer>> peers(Buffers& b) {
     const Peer copy{"memcpy", "memcpy", [=] { std::memcpy(out, data, megabyte); }};
     const std::size_t textSize = b.base64Text.size();
     const auto* text = b.base64Text.data();
+    // A bulk AES row of each key size and direction.
+    const auto aes = [&](int keyBits, bool decipher) -> std::pair<const std::string, std::vector<Peer>> {
+        const std::string bits = std::to_string(keyBits);
+        const std::size_t keyLength = static_cast<std::size_t>(keyBits / 8);
+        const auto ossl = std::make_shared<OpenSslCipher>(("AES-" + bits + "-ECB").c_str(), key.data(), decipher ? 0 : 1);
+        const auto botan = botanCipher(("AES-" + bits).c_str(), key, keyLength);
+        std::function<void()> cpp;
+        if (decipher) {
+            const auto mode = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption>(key, keyLength);
+            cpp = [=] { mode->ProcessData(data, data, megabyte); };
+        } else {
+            const auto mode = cryptoppCipher<CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption>(key, keyLength);
+            cpp = [=] { mode->ProcessData(data, data, megabyte); };
+        }
+        return {aesRowName(keyBits, decipher),
+                {{"OpenSSL", "aes-" + bits + "-ecb", [=] { ossl->update(data, megabyte); }},
+                 {"Botan", "AES-" + bits + (decipher ? " decrypt_n" : " encrypt_n"),
+                  [=] {
+                      if (decipher)
+                          botan->decrypt_n(data, data, megabyte / 16);
+                      else
+                          botan->encrypt_n(data, data, megabyte / 16);
+                  }},
+                 {"Crypto++", "ECB_Mode<AES>", cpp}}};
+    };
     return {
-        {"DoAES-128 encipher",
-         {{"OpenSSL", "aes-128-ecb", [=] { osslAesE->update(data, megabyte); }},
-          {"Botan", "AES-128 encrypt_n", [=] { botanAes->encrypt_n(data, data, megabyte / 16); }},
-          {"Crypto++", "ECB_Mode<AES>", [=] { cppAesE->ProcessData(data, data, megabyte); }}}},
-        {"DoAES-128 decipher",
-         {{"OpenSSL", "aes-128-ecb", [=] { osslAesD->update(data, megabyte); }},
-          {"Botan", "AES-128 decrypt_n", [=] { botanAes->decrypt_n(data, data, megabyte / 16); }},
-          {"Crypto++", "ECB_Mode<AES>", [=] { cppAesD->ProcessData(data, data, megabyte); }}}},
+        aes(128, false),
+        aes(128, true),
+        aes(192, false),
+        aes(192, true),
+        aes(256, false),
+        aes(256, true),
         {"DoAES-128 one block",
          {{"OpenSSL", "key set-up + block", [=] { osslAesE->rekeyAndUpdate(key.data(), data, 16); }},
           {"Botan", "set_key + encrypt",

@@ -54,7 +54,7 @@ struct Buffers {
     std::vector<std::uint8_t> data = std::vector<std::uint8_t>(megabyte);
     std::vector<std::uint8_t> base64Text = std::vector<std::uint8_t>((megabyte + 2) / 3 * 4);
     std::vector<std::uint8_t> output = std::vector<std::uint8_t>(2 * megabyte);
-    std::vector<std::uint8_t> key = std::vector<std::uint8_t>(16, 0x4b);
+    std::vector<std::uint8_t> key = std::vector<std::uint8_t>(32, 0x4b);  // each row takes what its key size needs
     // 100 KB of "a" ending in "b", against 16 stars each followed by "a": it fails only at
     // the last character, the worst case for a backtracking matcher.
     std::vector<std::uint8_t> rsaData = std::vector<std::uint8_t>(4 * rsaGroups, 0x37);
@@ -72,7 +72,17 @@ struct Buffers {
     }
 };
 
+// "DoAES-192 decipher" and the like: every key size, as the goals for AES name them.
+inline std::string aesRowName(int keyBits, bool decipher) {
+    return "DoAES-" + std::to_string(keyBits) + (decipher ? " decipher" : " encipher");
+}
+
 inline std::vector<Workload> workloads(const Exports& e, Buffers& b) {
+    const auto aes = [&](int keyBits, bool decipher) {
+        return Workload{aesRowName(keyBits, decipher), megabyte, [&e, &b, keyBits, decipher] {
+                            e.doAes(b.data.data(), megabyte, b.key.data(), keyBits / 8, decipher ? 1 : 0);
+                        }};
+    };
     return {
         {"DoBASE64 encode", megabyte,
          [&] { e.doBase64(b.data.data(), megabyte, b.output.data(), 0, 0); }},
@@ -86,9 +96,13 @@ inline std::vector<Workload> workloads(const Exports& e, Buffers& b) {
          [&] { e.md5Ex(b.data.data(), megabyte, nullptr, 0, b.output.data()); }},
         {"MD5_Ex (HMAC-MD5)", hmacMessageSize,
          [&] { e.md5Ex(b.data.data(), hmacMessageSize, b.key.data(), 16, b.output.data()); }, true},
-        {"DoAES-128 encipher", megabyte, [&] { e.doAes(b.data.data(), megabyte, b.key.data(), 16, 0); }},
-        {"DoAES-128 decipher", megabyte, [&] { e.doAes(b.data.data(), megabyte, b.key.data(), 16, 1); }},
+        aes(128, false),
+        aes(128, true),
         {"DoAES-128 one block", 16, [&] { e.doAes(b.data.data(), 16, b.key.data(), 16, 0); }, true},
+        aes(192, false),
+        aes(192, true),
+        aes(256, false),
+        aes(256, true),
         {"DoDES", megabyte, [&] { e.doDes(b.data.data(), megabyte, b.key.data(), 0); }},
         {"Do3DES", megabyte, [&] { e.do3Des(b.data.data(), megabyte, b.key.data(), 0); }},
         {"DoBlowfish", megabyte, [&] { e.doBlowfish(b.data.data(), megabyte, b.key.data(), 16, 0); }},
