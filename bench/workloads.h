@@ -55,9 +55,9 @@ struct Buffers {
     std::vector<std::uint8_t> base64Text = std::vector<std::uint8_t>((megabyte + 2) / 3 * 4);
     std::vector<std::uint8_t> output = std::vector<std::uint8_t>(2 * megabyte);
     std::vector<std::uint8_t> key = std::vector<std::uint8_t>(32, 0x4b);  // each row takes what its key size needs
+    std::vector<std::uint8_t> rsaData = std::vector<std::uint8_t>(4 * rsaGroups, 0x37);
     // 100 KB of "a" ending in "b", against 16 stars each followed by "a": it fails only at
     // the last character, the worst case for a backtracking matcher.
-    std::vector<std::uint8_t> rsaData = std::vector<std::uint8_t>(4 * rsaGroups, 0x37);
     std::string starText = std::string(99999, 'a') + "b";
     std::string starPattern = [] {
         std::string p;
