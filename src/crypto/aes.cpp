@@ -370,8 +370,8 @@ inline void driftedRoundKey(const AesEngine& context, int round, std::uint8_t (&
 
 // ---- bitsliced path ----------------------------------------------------------------------
 // Each 64-bit lane of a word holds four blocks: bit 16r + 4c + b of plane k is bit k of row r,
-// column c of the lane's block b. Rotating a column's rows is then a
-// rotation of the lane, and ShiftRows rotates the nibbles within each row's sixteen bits.
+// column c of the lane's block b. Rotating a column's rows is then a rotation of the lane, and
+// ShiftRows rotates the nibbles within each row's sixteen bits.
 struct LaneMoves {
     // Nibbles 0 to 3 - columns of every row: those whose column + columns is in the same row.
     static constexpr std::uint64_t unwrapped(int columns) {
@@ -425,18 +425,17 @@ struct LaneMoves {
 // The words before transposeBits: word 4p + b of a lane holds block b's columns p and p + 2,
 // row r of column p + 2h in byte 2r + h, so that the transposed planes come out as above.
 // The exchange of the middle bytes and then of the odd ones interleaves the two columns; the
-// same two exchanges the other way round undo it.
+// same two exchanges the other way round undo it. (swapMove with one word as both: the masked
+// bits trade places with those `shift` above them.)
 inline std::uint64_t interleaveColumns(std::uint64_t x) {
-    std::uint64_t t = (x >> 16 ^ x) & 0x00000000FFFF0000;
-    x ^= t ^ t << 16;
-    t = (x >> 8 ^ x) & 0x0000FF000000FF00;
-    return x ^ t ^ t << 8;
+    swapMove(x, x, 0x00000000FFFF0000, 16);
+    swapMove(x, x, 0x0000FF000000FF00, 8);
+    return x;
 }
 inline std::uint64_t separateColumns(std::uint64_t x) {
-    std::uint64_t t = (x >> 8 ^ x) & 0x0000FF000000FF00;
-    x ^= t ^ t << 8;
-    t = (x >> 16 ^ x) & 0x00000000FFFF0000;
-    return x ^ t ^ t << 16;
+    swapMove(x, x, 0x0000FF000000FF00, 8);
+    swapMove(x, x, 0x00000000FFFF0000, 16);
+    return x;
 }
 
 // Columns 0 and 2, then 1 and 3, of the block at `in`.
