@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "cpu_features.h"
+#include "wipe.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_RSA_AVX2 1
@@ -653,6 +654,8 @@ ModularPower::ModularPower(const Natural& exponent, const Natural& modulus)
     if (eightAtATime()) wideBatch_.emplace(modulus);
 }
 
+ModularPower::~ModularPower() { wipeObject(exponent_); }
+
 WideBatchKey::WideBatchKey(const Natural& m) : modulus{}, rSquared{} {
     const int bits = 32 * m.size - std::countl_zero(m.limbs[m.size - 1]);
     limbs = (bits + 2 + wideRadixBits - 1) / wideRadixBits;
@@ -707,6 +710,8 @@ NumberOperation::NumberOperation(const char* exponentText, const char* modulusTe
                       parse(modulusText ? modulusText : "", modulus_)) {
     if (keysWellFormed_ && exponent_.size > 0 && modulus_.size > 0) power_.emplace(exponent_, modulus_);
 }
+
+NumberOperation::~NumberOperation() { wipeObject(exponent_); }
 
 Status NumberOperation::check(const Natural& number) const {
     if (!keysWellFormed_) return Status::malformedText;

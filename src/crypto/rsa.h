@@ -62,6 +62,7 @@ class ModularPower {
 public:
     // exponent >= 1 and modulus >= 1 are the caller's to check.
     ModularPower(const Natural& exponent, const Natural& modulus);
+    ~ModularPower();  // wipes its copy of the exponent
     // base < modulus.
     Natural power(const Natural& base) const;
     // results[i] = power(bases[i]), for an odd modulus eight at a time with AVX-512 IFMA and
@@ -89,6 +90,7 @@ const char* powerPathName();
 class NumberOperation {
 public:
     NumberOperation(const char* exponentText, const char* modulusText);
+    ~NumberOperation();  // wipes its copy of the exponent
     Status check(const Natural& number) const;
     // Reads number from text too.
     Status check(std::string_view text, Natural& number) const;

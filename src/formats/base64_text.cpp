@@ -45,6 +45,28 @@ std::size_t Base64Decoder::update(std::span<const std::uint8_t> text, std::uint8
     return inWholeGroups(pending_, pendingSize_, text, out, base64::decode);
 }
 
+void Base64StrayCount::update(std::span<const std::uint8_t> text) {
+    for (const std::uint8_t c : text) {
+        const bool stray = base64::decodingTable[c] == base64::invalidValue && c != base64::padCharacter;
+        recentStrays_ = static_cast<std::uint8_t>(recentStrays_ << 1 | (stray ? 1 : 0));
+        if (stray && count_++ == 0) first_ = offset_;
+        ++offset_;
+    }
+}
+
+void Base64StrayCount::finish() {
+    // The leftover characters are the last offset_ % 4; their strays leave the count.
+    const unsigned leftover = static_cast<unsigned>(offset_ % 4);
+    for (unsigned i = 0; i < leftover; ++i) count_ -= (recentStrays_ >> i) & 1;
+}
+
+std::size_t dropLineBreaks(std::span<std::uint8_t> text) {
+    std::size_t kept = 0;
+    for (const std::uint8_t c : text)
+        if (c != '\r' && c != '\n') text[kept++] = c;
+    return kept;
+}
+
 bool CanonicalBase64Check::offend(std::uint64_t offset) {
     failed_ = true;
     offending_ = offset;

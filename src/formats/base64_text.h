@@ -46,6 +46,26 @@ private:
     std::size_t pendingSize_ = 0;
 };
 
+// Counts the characters that DoBASE64's decoding reads as outside the alphabet (line breaks,
+// spaces, bytes above 127; not "=", its pad), fed in pieces. Those among the one to three
+// characters left over at the end, which the decoding ignores, do not count: a text that
+// ends in one newline, as text files do, decodes as it would without it.
+class Base64StrayCount {
+public:
+    void update(std::span<const std::uint8_t> text);
+    void finish();
+    std::uint64_t count() const { return count_; }
+    std::uint64_t firstOffset() const { return first_; }  // when count() > 0
+
+private:
+    std::uint64_t offset_ = 0, count_ = 0, first_ = 0;
+    std::uint8_t recentStrays_ = 0;  // bit i: the character i places before the next was a stray
+};
+
+// Drops every CR and LF from text, in place, and returns the size left: wrapped Base64, as
+// most tools write it, then decodes by DoBASE64's rules as one unbroken text.
+std::size_t dropLineBreaks(std::span<std::uint8_t> text);
+
 // Whether text is canonical RFC 4648 Base64: alphabet characters in groups of four, "=" only
 // as the last one or two characters of the text, the bits that padding drops all zero, and
 // at most one newline, as the very last character. Fed in pieces; once a character offends,

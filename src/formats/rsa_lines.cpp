@@ -101,4 +101,30 @@ std::size_t RsaLineReader::finish(std::uint8_t* out) {
     return flush(out);
 }
 
+std::size_t RsaTextLineReader::read(std::span<const std::uint8_t> text, std::uint8_t* out) {
+    // The characters held back, then text, as one run; its last "\n", "\r\n" or "\r" is held.
+    const std::size_t size = heldSize_ + text.size();
+    const auto at = [&](std::size_t i) { return i < heldSize_ ? held_[i] : text[i - heldSize_]; };
+    std::size_t hold = 0;
+    if (size >= 1 && at(size - 1) == '\n') hold = size >= 2 && at(size - 2) == '\r' ? 2 : 1;
+    else if (size >= 1 && at(size - 1) == '\r') hold = 1;
+    const std::size_t fed = size - hold;
+    const std::size_t fromHeld = std::min(heldSize_, fed);
+    std::size_t written = reader_.read(std::span<const std::uint8_t>(held_.data(), fromHeld), out);
+    written += reader_.read(text.first(fed - fromHeld), out + written);
+    std::array<std::uint8_t, 2> nowHeld{};
+    for (std::size_t i = 0; i < hold; ++i) nowHeld[i] = at(fed + i);
+    held_ = nowHeld;
+    heldSize_ = hold;
+    return written;
+}
+
+std::size_t RsaTextLineReader::finish(std::uint8_t* out) {
+    std::size_t written = 0;
+    // A lone "\r" is no line end: the line reader sees it, and refuses it.
+    if (heldSize_ == 1 && held_[0] == '\r') written = reader_.read(std::span<const std::uint8_t>(held_.data(), 1), out);
+    heldSize_ = 0;
+    return written + reader_.finish(out + written);
+}
+
 }  // namespace tessaly::formats

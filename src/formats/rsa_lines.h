@@ -74,4 +74,23 @@ private:
     RsaFailure failure_;
 };
 
+// A number line as a text file holds it: one final "\n" or "\r\n" ends the line and is no part
+// of it (Windows hosts write the second); DoRSA itself takes neither. Fed in pieces, a possible
+// line end is held back until what follows shows whether it was the last.
+class RsaTextLineReader {
+public:
+    explicit RsaTextLineReader(const rsa::NumberOperation& operation) : reader_(operation) {}
+
+    static constexpr std::size_t room(std::size_t textSize) { return RsaLineReader::room(textSize + 2); }
+
+    std::size_t read(std::span<const std::uint8_t> text, std::uint8_t* out);
+    std::size_t finish(std::uint8_t* out);
+    const RsaFailure& failure() const { return reader_.failure(); }
+
+private:
+    RsaLineReader reader_;
+    std::array<std::uint8_t, 2> held_{};
+    std::size_t heldSize_ = 0;
+};
+
 }  // namespace tessaly::formats

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,18 +15,33 @@
 #include "crypto/wipe.h"
 #include "formats/base64_text.h"
 #include "formats/ciphers.h"
+#include "formats/digest_lists.h"
 #include "formats/digests.h"
 #include "formats/library.h"
 #include "formats/rsa_lines.h"
 #include "formats/scrambling.h"
 #include "frame/console.h"
 #include "frame/version.h"
+#include "secrets.h"
 #include "streams.h"
 
 namespace tessaly::tool {
 namespace {
 
 // ---- options every command shares ---------------------------------------------------------
+
+// The command line, its secrets taken out (set once, by run).
+CommandLine* commandLine = nullptr;
+
+// How messages name a file given on the command line (see CommandLine::shown).
+std::string shown(const std::string& name) { return commandLine->shown(name); }
+
+void report(const std::string& message) { console::writeError("tessaly: " + message + "\n"); }
+void warn(const std::string& message) { report("warning: " + message); }
+
+// The status a run ends with when it went to its end but something on the way failed (a
+// digest's input that could not be read, a check that failed).
+int statusAtTheEnd = succeeded;
 
 struct Common {
     std::string output;  // -o
@@ -40,8 +57,13 @@ struct Common {
 };
 
 void addCommon(CLI::App& command, Common& common) {
-    command.add_option("-o,--output", common.output,
-                       "write FILE (whole, or not at all when the run fails) instead of standard output")
+    command
+        .add_option("-o,--output", common.output,
+                    "write FILE instead of standard output (- is standard output). A regular file is replaced "
+                    "whole when the run succeeds and left as it was when it fails; it keeps its permissions, "
+                    "owner and group where the tool may set them. A symbolic link stays, and the file it names "
+                    "is replaced; a file with several hard links gets the new content under this name only. A "
+                    "device or FIFO is written as it stands, as the shell's > writes it")
         ->option_text("FILE");
     auto* progress = command.add_flag("--progress", common.progress, "show progress on standard error");
     command.add_flag("--quiet", common.quiet, "never show progress")->excludes(progress);
@@ -67,7 +89,9 @@ void addInputAndRun(CLI::App& command, Command& self) {
 // One run's input, output and progress.
 struct Streams {
     Streams(const std::string& file, const Common& common)
-        : input(file), output(common.output), progress(common.showProgress(input), input.size()) {}
+        : input(file, shown(file)),
+          output(common.output, shown(common.output)),
+          progress(common.showProgress(input), input.size()) {}
     template <typename Chunk>
     void eachChunk(Chunk chunk) {
         forEachChunk(input, progress, chunk);
@@ -75,53 +99,6 @@ struct Streams {
     Input input;
     Output output;
     Progress progress;
-};
-
-// A key: the raw bytes of a file, or the same bytes in hexadecimal. Wiped when it goes.
-struct Key {
-    std::string hex, file;
-    std::vector<std::uint8_t> bytes;
-
-    ~Key() {
-        if (!bytes.empty()) wipe(bytes.data(), bytes.size());
-        if (!hex.empty()) wipe(hex.data(), hex.size());
-    }
-
-    void add(CLI::App& command) {
-        auto* group = command.add_option_group("key", "the key, one of:");
-        group->add_option("--key-hex", hex, "the key's bytes in hexadecimal")->option_text("HEX");
-        group->add_option("--key-file", file, "a file whose bytes are the key")->option_text("PATH");
-        group->require_option(1);
-    }
-
-    // Never puts a key byte into a message.
-    void load() {
-        if (!file.empty()) {
-            std::FILE* f = std::fopen(file.c_str(), "rb");
-            if (f == nullptr) fail(inputOutputError, "cannot read the key file " + file);
-            std::uint8_t piece[4096];
-            constexpr std::size_t largestKey = 1 << 20;
-            for (std::size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) {
-                bytes.insert(bytes.end(), piece, piece + n);
-                if (bytes.size() > largestKey) break;
-            }
-            const bool failed = std::ferror(f) != 0;
-            std::fclose(f);
-            wipe(piece, sizeof piece);
-            if (failed) fail(inputOutputError, "cannot read the key file " + file);
-            if (bytes.size() > largestKey) fail(usageError, "the key file " + file + " is larger than 1 MiB");
-            return;
-        }
-        const auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        };
-        if (hex.size() % 2 != 0) fail(usageError, "--key-hex needs an even number of hexadecimal digits");
-        for (std::size_t i = 0; i < hex.size(); i += 2) {
-            const int high = digit(hex[i]), low = digit(hex[i + 1]);
-            if (high < 0 || low < 0) fail(usageError, "--key-hex takes hexadecimal digits only");
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-        }
-    }
 };
 
 // A whole number in decimal digits, nothing else (no sign, no 0x, no octal).
@@ -149,9 +126,10 @@ struct CipherCommand {
     const char* name;
     const char* keySizes;
     Common common;
-    Key key;
+    KeySource key;
     bool encipher = false, decipher = false;
     std::string length, file = "-";
+    CLI::Option* lengthOption = nullptr;
 
     void add(CLI::App& app, const char* description) {
         auto* command = app.add_subcommand(name, description);
@@ -159,19 +137,36 @@ struct CipherCommand {
                      "encipher: the input rounded up to whole blocks, a short last block padded with zero bytes",
                      decipher, "-d,--decipher", "decipher: whole blocks in, every deciphered byte out");
         key.add(*command);
-        command->add_option("--length", length, "with -d, write only the first N deciphered bytes")->option_text("N");
+        lengthOption =
+            command->add_option("--length", length, "with -d, write only the first N deciphered bytes")->option_text("N");
         addInputAndRun(*command, *this);
     }
 
+    // DoBlowfish keys the cipher with the bytes before the key's first zero byte, and hosts
+    // rely on it: the output stays, but the user hears of it.
+    void warnOfShortBlowfishKey(std::span<const std::uint8_t> keyBytes) const {
+        const std::size_t used = formats::blowfishKeyIn(keyBytes.data(), keyBytes.size()).size();
+        if (cipher != formats::Cipher::blowfish || used == keyBytes.size()) return;
+        if (used == 0)
+            warn("the key's first byte is zero, so Blowfish is keyed with none of its bytes and runs unkeyed, "
+                 "as DoBlowfish runs it");
+        else
+            warn("the key's byte at offset " + std::to_string(used) + " is zero, so Blowfish is keyed with its first " +
+                 sizeInBytes(used) + " only, as DoBlowfish keys it");
+    }
+
     void run() {
-        key.load();
-        if (!formats::acceptsKeySize(cipher, key.bytes.size()))
+        const Secret keyBytes = key.load(*commandLine, file == "-");
+        if (!formats::acceptsKeySize(cipher, keyBytes.size()))
             fail(usageError, std::string(name) + " needs a key of " + keySizes + "; this one has " +
-                                 sizeInBytes(key.bytes.size()));
-        if (!length.empty() && encipher) fail(usageError, "--length goes with -d");
+                                 sizeInBytes(keyBytes.size()));
+        warnOfShortBlowfishKey(keyBytes.bytes());
+        const bool lengthGiven = lengthOption->count() > 0;
+        if (lengthGiven && encipher) fail(usageError, "--length goes with -d");
+        // An empty --length (an unset variable, say) is a mistake, not the absence of a length.
         const std::optional<std::uint64_t> wanted =
-            length.empty() ? std::nullopt : std::optional(parseNumber(length, "--length", UINT64_MAX));
-        Input input(file);
+            lengthGiven ? std::optional(parseNumber(length, "--length", UINT64_MAX)) : std::nullopt;
+        Input input(file, shown(file));
         const std::size_t block = formats::blockSizeOf(cipher);
         const auto checkSize = [&](std::uint64_t size) {
             if (decipher && size % block != 0)
@@ -183,9 +178,9 @@ struct CipherCommand {
         };
         if (input.size()) checkSize(*input.size());  // before anything is written
 
-        Output output(common.output);
+        Output output(common.output, shown(common.output));
         Progress progress(common.showProgress(input), input.size());
-        const formats::KeyedCipher keyed(cipher, key.bytes, encipher ? Direction::encipher : Direction::decipher);
+        const formats::KeyedCipher keyed(cipher, keyBytes.bytes(), encipher ? Direction::encipher : Direction::decipher);
         std::uint64_t total = 0, writable = wanted.value_or(UINT64_MAX);
         forEachChunk(input, progress, [&](std::span<std::uint8_t> bytes, bool last) {
             total += bytes.size();
@@ -197,9 +192,9 @@ struct CipherCommand {
                 produced = keyed.cryptZeroPadded(bytes.data(), bytes.size());
             else
                 keyed.cryptBlocks(bytes);
-            const auto shown = static_cast<std::size_t>(std::min<std::uint64_t>(produced, writable));
-            output.write(std::span<const std::uint8_t>(bytes.data(), shown));
-            writable -= shown;
+            const auto shownBytes = static_cast<std::size_t>(std::min<std::uint64_t>(produced, writable));
+            output.write(std::span<const std::uint8_t>(bytes.data(), shownBytes));
+            writable -= shownBytes;
         });
         output.commit();
     }
@@ -208,51 +203,113 @@ struct CipherCommand {
 // ---- sha256, md5, hmac-md5 ----------------------------------------------------------------
 
 struct DigestCommand {
-    DigestCommand(formats::Digest digest, const char* name) : digest(digest), name(name) {}
+    DigestCommand(formats::Digest digest, const char* name, const char* tag) : digest(digest), name(name), tag(tag) {}
     formats::Digest digest;
     const char* name;
+    const char* tag;  // the digest's name in a tagged list line ("SHA256 (NAME) = HEX"), or ""
     Common common;
-    Key key;
-    bool raw = false;
+    KeySource key;
+    bool raw = false, check = false;
     std::vector<std::string> files;
+    Secret keyBytes;
 
     void add(CLI::App& app, const char* description) {
         auto* command = app.add_subcommand(name, description);
         if (digest == formats::Digest::hmacMd5) key.add(*command);
-        command->add_flag("--raw", raw, "write the digest's bytes alone (one input only)");
-        command->add_option("FILE", files, "inputs; standard input when none or -")->type_name("");
+        auto* rawFlag = command->add_flag("--raw", raw, "write the digest's bytes alone (one input only)");
+        command
+            ->add_flag("-c,--check", check,
+                       "read lists of digests, as this command or sha256sum writes them, and check each file "
+                       "listed: NAME: OK or NAME: FAILED")
+            ->excludes(rawFlag);
+        command->add_option("FILE", files, "inputs (with -c, lists); standard input when none or -")->type_name("");
         addCommon(*command, common);
         command->callback([this] { run(); });
     }
 
-    void run() {
-        if (digest == formats::Digest::hmacMd5) {
-            key.load();
-            if (key.bytes.empty()) fail(usageError, "hmac-md5 needs a key of at least 1 byte");
-        }
-        if (files.empty()) files.push_back("-");
-        if (raw && files.size() > 1) fail(usageError, "--raw takes one input only");
-        Output output(common.output);
-        for (const std::string& file : files) {
-            Input input(file);
+    // The digest of one input, or nothing when it could not be read (said on standard error).
+    std::optional<std::vector<std::uint8_t>> digestOf(const std::string& file, const std::string& shownName) {
+        try {
+            Input input(file, shownName);
             Progress progress(common.showProgress(input), input.size());
-            formats::DigestStream stream(digest, key.bytes);
+            formats::DigestStream stream(digest, keyBytes.bytes());
             forEachChunk(input, progress, [&](std::span<std::uint8_t> bytes, bool) { stream.update(bytes); });
-            std::uint8_t result[32];
-            const std::size_t size = stream.finish(result);
-            if (raw) {
-                output.write(std::span<const std::uint8_t>(result, size));
-                continue;
-            }
-            std::string line;
-            for (std::size_t i = 0; i < size; ++i) {
-                constexpr char digits[] = "0123456789abcdef";
-                line += digits[result[i] >> 4];
-                line += digits[result[i] & 15];
-            }
-            output.write(line + "  " + file + "\n");
+            std::vector<std::uint8_t> result(formats::digestSizeOf(digest));
+            stream.finish(result.data());
+            return result;
+        } catch (const Failure& failure) {
+            // As sha256sum does: said, and the others still digested.
+            if (failure.status != inputOutputError) throw;
+            report(failure.message);
+            statusAtTheEnd = inputOutputError;
+            return std::nullopt;
+        }
+    }
+
+    void run() {
+        if (files.empty()) files.push_back("-");
+        if (digest == formats::Digest::hmacMd5) {
+            keyBytes = key.load(*commandLine, std::find(files.begin(), files.end(), "-") != files.end());
+            if (keyBytes.empty()) fail(usageError, "hmac-md5 needs a key of at least 1 byte");
+        }
+        if (check) return runCheck();
+        if (raw && files.size() > 1) fail(usageError, "--raw takes one input only");
+        Output output(common.output, shown(common.output));
+        for (const std::string& file : files) {
+            const auto result = digestOf(file, shown(file));
+            if (!result) continue;
+            if (raw) output.write(*result);
+            else output.write(formats::digestLine(*result, file) + "\n");
         }
         output.commit();
+    }
+
+    void runCheck() {
+        Output output(common.output, shown(common.output));
+        std::uint64_t wellFormed = 0, malformed = 0, failed = 0, unreadable = 0;
+        for (const std::string& list : files) {
+            std::string text;
+            try {
+                Input input(list, shown(list));
+                Progress progress(false, std::nullopt);
+                forEachChunk(input, progress, [&](std::span<std::uint8_t> bytes, bool) {
+                    text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                });
+            } catch (const Failure& failure) {
+                if (failure.status != inputOutputError) throw;
+                report(failure.message);
+                statusAtTheEnd = inputOutputError;
+                continue;
+            }
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                const std::size_t end = rest.find('\n');
+                std::string_view line = rest.substr(0, end);
+                rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                const auto listed = formats::readDigestLine(line, formats::digestSizeOf(digest), tag);
+                if (!listed) {
+                    ++malformed;
+                    continue;
+                }
+                ++wellFormed;
+                const auto [escaped, needed] = formats::escapedName(listed->name);
+                const std::string shownName = (needed ? "\\" : "") + escaped;
+                const auto result = digestOf(listed->name, shownName);
+                if (!result) ++unreadable;
+                else if (*result != listed->digest) ++failed;
+                output.write(shownName + (!result ? ": FAILED open or read\n" : *result == listed->digest ? ": OK\n" : ": FAILED\n"));
+            }
+        }
+        output.commit();
+        const auto plural = [](std::uint64_t n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        if (malformed > 0) warn(plural(malformed, "line is", "lines are") + " not a digest line of " + name);
+        if (failed > 0) warn(plural(failed, "computed digest does", "computed digests do") + " not match");
+        if (unreadable > 0) warn(plural(unreadable, "listed file", "listed files") + " could not be read");
+        if (wellFormed == 0) fail(badData, std::string("no digest line of ") + name + " found");
+        if (failed > 0 && statusAtTheEnd == succeeded) statusAtTheEnd = badData;
     }
 };
 
@@ -260,7 +317,7 @@ struct DigestCommand {
 
 struct Base64Command {
     Common common;
-    bool decode = false, strict = false, noNewline = false;
+    bool decode = false, strict = false, ignoreNewlines = false, noNewline = false;
     std::string file = "-";
 
     void add(CLI::App& app) {
@@ -268,6 +325,11 @@ struct Base64Command {
         auto* decoding = command->add_flag("-d,--decode", decode, "decode, by DoBASE64's rules");
         command->add_flag("--strict", strict,
                           "with -d, accept only canonical RFC 4648 text (one final newline allowed)")
+            ->needs(decoding);
+        command
+            ->add_flag("--ignore-newlines", ignoreNewlines,
+                       "with -d, drop every CR and LF first, so that wrapped text (76 columns, as most tools "
+                       "write it) decodes as one")
             ->needs(decoding);
         command->add_flag("-n", noNewline, "encoding: no newline after the text")->excludes(decoding);
         addInputAndRun(*command, *this);
@@ -285,16 +347,30 @@ struct Base64Command {
                 streams.output.write(std::span<const std::uint8_t>(out.data(), n));
             });
             if (!noNewline) streams.output.write("\n");
-        } else {
-            formats::Base64Decoder decoder;
-            formats::CanonicalBase64Check canonical;
-            streams.eachChunk([&](std::span<std::uint8_t> text, bool last) {
-                if (strict && (!canonical.update(text) || (last && !canonical.finish())))
-                    fail(badData, "not canonical Base64: the character at offset " +
-                                      std::to_string(canonical.offendingOffset()) + " offends");
-                streams.output.write(std::span<const std::uint8_t>(out.data(), decoder.update(text, out.data())));
-            });
+            streams.output.commit();
+            return;
         }
+        formats::Base64Decoder decoder;
+        formats::CanonicalBase64Check canonical;
+        formats::Base64StrayCount strays;
+        streams.eachChunk([&](std::span<std::uint8_t> text, bool last) {
+            if (ignoreNewlines) text = text.first(formats::dropLineBreaks(text));
+            if (strict && (!canonical.update(text) || (last && !canonical.finish())))
+                fail(badData, "not canonical Base64: the character at offset " +
+                                  std::to_string(canonical.offendingOffset()) + " offends" +
+                                  (ignoreNewlines ? " (counted without line breaks)" : ""));
+            strays.update(text);
+            streams.output.write(std::span<const std::uint8_t>(out.data(), decoder.update(text, out.data())));
+        });
+        strays.finish();
+        // The bytes are DoBASE64's, as hosts rely on; a line break inside the text shifts every
+        // group behind it, which is seldom what a user of wrapped text wants.
+        if (strays.count() > 0)
+            warn("the text holds " + std::to_string(strays.count()) + " character" +
+                 (strays.count() == 1 ? "" : "s") + " outside the Base64 alphabet, the first at offset " +
+                 std::to_string(strays.firstOffset()) + (ignoreNewlines ? " (counted without line breaks)" : "") +
+                 "; they were decoded by DoBASE64's rules (--ignore-newlines drops line breaks first, --strict "
+                 "refuses such text)");
         streams.output.commit();
     }
 };
@@ -304,21 +380,27 @@ struct Base64Command {
 struct RsaCommand {
     Common common;
     bool encipher = false, decipher = false;
-    std::string exponent, modulus, file = "-";
+    ExponentSource exponent;
+    std::string modulus, file = "-";
 
     void add(CLI::App& app) {
         auto* command = app.add_subcommand("rsa", "bytes to DoRSA's number line (-e), or such a line to bytes (-d)");
         addDirection(*command, encipher, "-e,--encipher", "bytes to a line of numbers, as DoRSA's direction 0",
-                     decipher, "-d,--decipher", "a line of numbers to bytes, as DoRSA's other direction");
-        command->add_option("--exponent", exponent, "the exponent in decimal")->option_text("DEC")->required();
+                     decipher, "-d,--decipher",
+                     "a line of numbers to bytes, as DoRSA's other direction (one final \\n or \\r\\n allowed)");
+        exponent.add(*command);
         command->add_option("--modulus", modulus, "the modulus in decimal")->option_text("DEC")->required();
         addInputAndRun(*command, *this);
     }
 
-    static void checkNumber(const std::string& text, const char* option) {
+    // A zero exponent or modulus is never a key: a mistake on the command line, not in the data.
+    static void checkNumber(std::string_view text, const char* what) {
         rsa::Natural value;
-        if (text.empty() || !rsa::parse(text, value))
-            fail(usageError, std::string(option) + " takes a decimal number of at most 128 digits");
+        const bool wellFormed = !text.empty() && rsa::parse(text, value);
+        const bool zero = value.size == 0;
+        wipeObject(value);
+        if (!wellFormed) fail(usageError, std::string(what) + " takes a decimal number of at most 128 digits");
+        if (zero) fail(usageError, std::string(what) + " must not be zero");
     }
 
     static std::string cause(rsa::Status status) {
@@ -332,9 +414,10 @@ struct RsaCommand {
     }
 
     void run() {
-        checkNumber(exponent, "--exponent");
+        const Secret exponentText = exponent.load(*commandLine, file == "-");
+        checkNumber(exponentText.text(), exponent.given());
         checkNumber(modulus, "--modulus");
-        const rsa::NumberOperation operation(exponent.c_str(), modulus.c_str());
+        const rsa::NumberOperation operation(exponentText.c_str(), modulus.c_str());
         Streams streams(file, common);
         if (encipher) {
             formats::RsaLineWriter writer(operation);
@@ -347,10 +430,9 @@ struct RsaCommand {
             });
             streams.output.write("\n");
         } else {
-            formats::RsaLineReader reader(operation);
-            std::vector<std::uint8_t> bytes(formats::RsaLineReader::room(chunkSize));
+            formats::RsaTextLineReader reader(operation);
+            std::vector<std::uint8_t> bytes(formats::RsaTextLineReader::room(chunkSize));
             streams.eachChunk([&](std::span<std::uint8_t> text, bool last) {
-                if (last && !text.empty() && text.back() == '\n') text = text.first(text.size() - 1);
                 std::size_t n = reader.read(text, bytes.data());
                 if (last) n += reader.finish(bytes.data() + n);
                 streams.output.write(std::span<const std::uint8_t>(bytes.data(), n));
@@ -447,6 +529,8 @@ std::string versionText() {
 }
 
 int run(int argc, char** argv) {
+    CommandLine line(argc, argv);
+    commandLine = &line;
     CLI::App app("Reads and writes the data formats of TessalyEn_M.dll: its ciphers, digests, Base64, "
                  "RSA number lines and byte scramblers.",
                  "tessaly");
@@ -456,7 +540,9 @@ int run(int argc, char** argv) {
     app.get_formatter()->label("Subcommands", "Commands");
     app.set_version_flag("--version", versionText(), "the version, the library version and the fast paths in use");
     app.require_subcommand(1);
-    app.footer("Exit status: 0 success, 1 bad data, 2 usage, 3 input or output failure.\n"
+    app.footer("Keys come from --key-file (a file, or - for standard input), --key-env (an environment variable) "
+               "or --key-hex; the last is the least private, since other users can see a command line.\n"
+               "Exit status: 0 success, 1 bad data, 2 usage, 3 input or output failure.\n"
                "Run tessaly COMMAND --help for a command's options.");
 
     CipherCommand des{formats::Cipher::des, "des", "8 bytes"};
@@ -467,8 +553,8 @@ int run(int argc, char** argv) {
     tripleDes.add(app, "two-key triple DES, as Do3DES (16-byte key)");
     aes.add(app, "AES, as DoAES (16-, 24- or 32-byte key: AES-128, -192 or -256)");
     blowfish.add(app, "Blowfish in the library's byte order, as DoBlowfish (key of 1 to 56 bytes, up to its first zero byte)");
-    DigestCommand sha256{formats::Digest::sha256, "sha256"}, md5{formats::Digest::md5, "md5"},
-        hmacMd5{formats::Digest::hmacMd5, "hmac-md5"};
+    DigestCommand sha256{formats::Digest::sha256, "sha256", "SHA256"}, md5{formats::Digest::md5, "md5", "MD5"},
+        hmacMd5{formats::Digest::hmacMd5, "hmac-md5", ""};
     sha256.add(app, "SHA-256 of each input, as SHA_256");
     md5.add(app, "MD5 of each input, as MD5_Ex without a key");
     hmacMd5.add(app, "HMAC-MD5 of each input, as MD5_Ex with a key");
@@ -483,30 +569,56 @@ int run(int argc, char** argv) {
     SubstCommand subst;
     subst.add(app);
 
-    if (argc == 1) fail(usageError, "no command given; tessaly --help lists the commands");
-    // The parser would call an unknown command a stray argument.
-    if (argc > 1 && argv[1][0] != '-' &&
-        app.get_subcommands([&](const CLI::App* command) { return command->get_name() == argv[1]; }).empty())
-        fail(usageError, std::string("unknown command \"") + argv[1] + "\"; tessaly --help lists the commands");
+    const std::vector<std::string>& arguments = line.arguments();
+    if (arguments.empty()) fail(usageError, "no command given; tessaly --help lists the commands");
+    // The parser would call either of these a missing command or a stray argument.
+    const std::string& first = arguments.front();
+    if (first.starts_with('-') && first != "-h" && first != "--help" && first != "--version")
+        fail(usageError, "unknown option " + first.substr(0, first.find('=')) +
+                             "; options follow the command (tessaly --help lists the commands)");
+    if (!first.starts_with('-') &&
+        app.get_subcommands([&](const CLI::App* command) { return command->get_name() == first; }).empty())
+        fail(usageError, "unknown command \"" + first + "\"; tessaly --help lists the commands");
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as the parser reads them
     try {
-        app.parse(argc, argv);
+        app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-        std::fprintf(stderr, "tessaly: %s\n", error.what());
+        report(error.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError) ? line.unexpected(app.remaining(true))
+                                                 : line.withoutArguments(error.what()));
         return usageError;
     }
-    return succeeded;
+    return statusAtTheEnd;
+}
+
+// What ends the run when nothing else could: the temporary goes, and a message says so.
+[[noreturn]] void endUnforeseen() {
+    console::removePendingTemporary();
+    console::writeError("tessaly: the run ended on a failure it did not foresee\n");
+    std::_Exit(inputOutputError);
 }
 
 }  // namespace
 }  // namespace tessaly::tool
 
 int main(int argc, char** argv) {
-    tessaly::console::useBinaryStandardStreams();
+    using namespace tessaly;
+    console::useBinaryStandardStreams();
+    console::handleInterruptions();
+    std::set_terminate(tool::endUnforeseen);
+    // Each failure is caught here, so that the stack unwinds first: an Output on the way
+    // removes its temporary.
     try {
-        return tessaly::tool::run(argc, argv);
-    } catch (const tessaly::tool::Failure& failure) {
-        std::fprintf(stderr, "tessaly: %s\n", failure.message.c_str());
+        return tool::run(argc, argv);
+    } catch (const tool::Failure& failure) {
+        tool::report(failure.message);
         return failure.status;
+    } catch (const std::bad_alloc&) {
+        tool::report("out of memory");
+    } catch (const std::exception& error) {
+        tool::report(std::string("the run ended on a failure it did not foresee: ") + error.what());
+    } catch (...) {
+        tool::report("the run ended on a failure it did not foresee");
     }
+    return tool::inputOutputError;
 }

@@ -1,3 +1,4 @@
+// The tool's input, output and progress: see streams.h.
 #include "streams.h"
 
 #include <sys/stat.h>
@@ -11,20 +12,15 @@ namespace tessaly::tool {
 
 void fail(int status, std::string message) { throw Failure{status, std::move(message)}; }
 
-namespace {
-
-std::string systemError() { return std::strerror(errno); }
-
-}  // namespace
-
-Input::Input(const std::string& name) : name_(name) {
+Input::Input(const std::string& name, std::string shown) : shown_(std::move(shown)) {
     if (name == "-") {
         file_ = stdin;
         ownsFile_ = false;
         return;
     }
-    file_ = std::fopen(name.c_str(), "rb");
-    if (file_ == nullptr) fail(inputOutputError, "cannot read " + name + ": " + systemError());
+    std::string reason;
+    file_ = console::openForReading(name, reason);
+    if (file_ == nullptr) fail(inputOutputError, "cannot read " + shown_ + ": " + reason);
     ownsFile_ = true;
     struct stat status;
     if (fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode))
@@ -44,7 +40,7 @@ std::size_t Input::fill(std::uint8_t* at, std::size_t count) {
         const std::size_t n = std::fread(at + got, 1, count - got, file_);
         got += n;
         if (n == 0) {
-            if (std::ferror(file_)) fail(inputOutputError, "cannot read " + name_ + ": " + systemError());
+            if (std::ferror(file_)) fail(inputOutputError, "cannot read " + shown_ + ": " + std::strerror(errno));
             ended_ = true;
         }
     }
@@ -64,26 +60,24 @@ std::size_t Input::read(std::span<std::uint8_t> buffer, bool& last) {
     return count;
 }
 
-Output::Output(const std::string& target) : target_(target) {
-    if (target.empty()) {
-        file_ = stdout;
+Output::Output(const std::string& target, std::string shown) : shown_(std::move(shown)) {
+    if (target.empty() || target == "-") {
+        target_.file = stdout;
+        shown_ = "standard output";
         return;
     }
-    file_ = console::createBeside(target, temporary_);
-    if (file_ == nullptr) fail(inputOutputError, "cannot write beside " + target + ": " + systemError());
+    if (const std::string reason = console::openTarget(target, target_); !reason.empty())
+        fail(inputOutputError, "cannot write " + shown_ + ": " + reason);
 }
 
 Output::~Output() {
-    if (temporary_.empty() || committed_) return;
-    std::fclose(file_);
-    std::remove(temporary_.c_str());
+    if (!committed_ && target_.file != stdout) console::discardTarget(target_);
 }
 
 void Output::write(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        fail(inputOutputError, "cannot write " + (target_.empty() ? std::string("standard output") : target_) + ": " +
-                                   systemError());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), target_.file) != bytes.size())
+        fail(inputOutputError, "cannot write " + shown_ + ": " + std::strerror(errno));
 }
 
 void Output::write(std::string_view text) {
@@ -91,16 +85,13 @@ void Output::write(std::string_view text) {
 }
 
 void Output::commit() {
-    const std::string shownName = target_.empty() ? std::string("standard output") : target_;
-    if (std::fflush(file_) != 0) fail(inputOutputError, "cannot write " + shownName + ": " + systemError());
-    if (temporary_.empty()) return;
-    const bool closed = std::fclose(file_) == 0;
-    committed_ = true;  // closed either way
-    if (!closed || !console::replaceFile(temporary_, target_)) {
-        const std::string reason = systemError();
-        std::remove(temporary_.c_str());
-        fail(inputOutputError, "cannot write " + target_ + ": " + reason);
+    committed_ = true;  // the temporary is gone after this, whatever happens
+    if (target_.file == stdout) {
+        if (std::fflush(stdout) != 0) fail(inputOutputError, "cannot write standard output: " + std::string(std::strerror(errno)));
+        return;
     }
+    if (const std::string reason = console::commitTarget(target_); !reason.empty())
+        fail(inputOutputError, "cannot write " + shown_ + ": " + reason);
 }
 
 Progress::Progress(bool shown, std::optional<std::uint64_t> total)
@@ -109,7 +100,7 @@ Progress::Progress(bool shown, std::optional<std::uint64_t> total)
 Progress::~Progress() {
     if (!shown_) return;
     draw();
-    std::fputc('\n', stderr);
+    console::writeError("\n");
 }
 
 void Progress::advance(std::size_t bytes) {
@@ -149,8 +140,7 @@ void Progress::draw() {
         line += text;
     }
     line += "   ";  // clears what a longer line left
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    console::writeError(line);
 }
 
 }  // namespace tessaly::tool

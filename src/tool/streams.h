@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/console.h"
+
 namespace tessaly::tool {
 
 // Exit statuses.
@@ -29,8 +31,8 @@ constexpr std::size_t chunkSize = std::size_t{1} << 20;
 
 class Input {
 public:
-    // "-" reads standard input.
-    explicit Input(const std::string& name);
+    // "-" reads standard input. shown: how messages name it.
+    Input(const std::string& name, std::string shown);
     ~Input();
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -40,7 +42,7 @@ public:
     std::size_t read(std::span<std::uint8_t> buffer, bool& last);
     // The size of a regular file, known before reading.
     std::optional<std::uint64_t> size() const { return size_; }
-    const std::string& name() const { return name_; }
+    const std::string& shown() const { return shown_; }
     // Done with the file, so that it can be replaced (Windows refuses while it is open).
     void close();
 
@@ -48,7 +50,7 @@ private:
     std::size_t fill(std::uint8_t* at, std::size_t count);
     std::FILE* file_;
     bool ownsFile_ = false;
-    std::string name_;
+    std::string shown_;
     std::optional<std::uint64_t> size_;
     int lookahead_ = -1;  // the byte read ahead, or -1
     bool ended_ = false;
@@ -56,9 +58,10 @@ private:
 
 class Output {
 public:
-    // An empty target writes standard output; otherwise a temporary file beside target
-    // that commit() renames over it.
-    explicit Output(const std::string& target);
+    // An empty target or "-" writes standard output; any other goes through
+    // console::openTarget (a regular file replaced whole by commit(), anything else written
+    // as it stands). shown: how messages name it.
+    Output(const std::string& target, std::string shown);
     ~Output();  // a temporary file not committed is removed
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -68,8 +71,8 @@ public:
     void commit();
 
 private:
-    std::FILE* file_;
-    std::string target_, temporary_;
+    console::Target target_;
+    std::string shown_;
     bool committed_ = false;
 };
 

@@ -1,5 +1,6 @@
 // The formats in pieces: any way of cutting the input gives the bytes of one whole call, the
-// chain byte and the tokens carried across the cuts; and the canonical Base64 check.
+// chain byte and the tokens carried across the cuts; the canonical Base64 check and the count
+// of strays; the line end of a number line in a text file; and the lines of digest lists.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include "common/test_vectors.h"
 #include "crypto/base64.h"
 #include "formats/base64_text.h"
+#include "formats/digest_lists.h"
 #include "formats/rsa_lines.h"
 #include "formats/scrambling.h"
 
@@ -136,6 +138,103 @@ TEST(Formats, XorChainInPiecesIsOneCall) {
             cut.insert(cut.end(), copy.begin(), copy.end());
         });
         EXPECT_EQ(cut, whole);
+    }
+}
+
+TEST(Formats, Base64StraysLeaveOutWhatTheDecodingIgnores) {
+    struct Case {
+        const char* text;
+        std::uint64_t count, first;
+    };
+    const Case cases[] = {
+        {"QUJD", 0, 0},       {"QUJD\n", 0, 0},       // a final newline is left over
+        {"QUJD\r\n", 0, 0},   {"QQ==QUI=", 0, 0},      // pads are no strays
+        {"QU\r\n", 2, 2},     // a group of four: the line end is decoded
+        {"QUJD\nQUJD", 1, 4}, {"QUJD\nQUJD\n", 1, 4},  // the last newline alone is left over
+        {"Q UJD\xffQU", 2, 1}, {"Q UJD\xff", 1, 1},
+    };
+    std::mt19937 rng(15);
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        formats::Base64StrayCount strays;
+        inPieces(rng, Bytes(text.begin(), text.end()), [&](std::span<const std::uint8_t> piece) { strays.update(piece); });
+        strays.finish();
+        EXPECT_EQ(strays.count(), c.count) << text;
+        if (c.count > 0) {
+            EXPECT_EQ(strays.firstOffset(), c.first) << text;
+        }
+    }
+    Bytes wrapped{'Q', 'U', '\r', '\n', 'J', 'D', '\n'};
+    wrapped.resize(formats::dropLineBreaks(wrapped));
+    EXPECT_EQ(std::string(wrapped.begin(), wrapped.end()), "QUJD");
+}
+
+// One final "\n" or "\r\n" ends a number line in a text file, wherever the pieces are cut.
+TEST(Formats, RsaTextLinesDropOneLineEnd) {
+    const rsa::NumberOperation operation("2753", "3233");
+    const auto readLine = [&](const std::string& line, formats::RsaFailure& failure) {
+        formats::RsaLineReader reader(operation);
+        Bytes out(formats::RsaLineReader::room(line.size()));
+        std::size_t written = reader.read(Bytes(line.begin(), line.end()), out.data());
+        written += reader.finish(out.data() + written);
+        failure = reader.failure();
+        out.resize(written);
+        return out;
+    };
+    const std::string ends[] = {"", "\n", "\r\n", "\r", "\n\n", "\r\r\n", "\n\r\n", " \r\n", "\r\n2790"};
+    for (const std::string& end : ends) {
+        const std::string text = "2790 2790" + end;
+        std::string line = text;  // what the line reader is given: the line end taken off
+        if (line.ends_with("\r\n")) line.resize(line.size() - 2);
+        else if (line.ends_with('\n')) line.pop_back();
+        formats::RsaFailure expectedFailure;
+        const Bytes expected = readLine(line, expectedFailure);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            for (std::size_t second = cut; second <= text.size(); ++second) {
+                formats::RsaTextLineReader reader(operation);
+                Bytes out(formats::RsaTextLineReader::room(text.size()));
+                std::size_t written = 0;
+                for (const auto& [from, to] : {std::pair{std::size_t{0}, cut}, {cut, second}, {second, text.size()}})
+                    written += reader.read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()) + from, to - from),
+                                           out.data() + written);
+                written += reader.finish(out.data() + written);
+                out.resize(written);
+                EXPECT_EQ(out, expected) << "ends in " << ::testing::PrintToString(end) << ", cut at " << cut << ", " << second;
+                EXPECT_EQ(reader.failure().status, expectedFailure.status);
+                EXPECT_EQ(reader.failure().offset, expectedFailure.offset);
+            }
+        }
+    }
+}
+
+TEST(Formats, DigestListLinesAsSha256sumWritesThem) {
+    const std::uint8_t digest[4] = {0x00, 0xab, 0x12, 0xff};
+    EXPECT_EQ(formats::digestLine(digest, "plain name"), "00ab12ff  plain name");
+    // Names that could end a line early, or read as an escape, are escaped behind a backslash.
+    EXPECT_EQ(formats::digestLine(digest, "a\nb\\c\rd"), "\\00ab12ff  a\\nb\\\\c\\rd");
+    for (const std::string name : {"plain name", "a\nb\\c\rd", "*star", " lead", "\\n"}) {
+        const auto read = formats::readDigestLine(formats::digestLine(digest, name), 4, "SHA256");
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->name, name);
+        EXPECT_EQ(read->digest, Bytes(digest, digest + 4));
+    }
+    struct Case {
+        const char* line;
+        const char* name;  // null: not a line of a list
+    };
+    const Case cases[] = {
+        {"00AB12FF *binary", "binary"},       {"SHA256 (a) = b) = 00ab12ff", "a) = b"},
+        {"00ab12ff name", nullptr},           {"00ab12f  short", nullptr},
+        {"00ab12ffaa  long", nullptr},        {"00ab12fx  nothex", nullptr},
+        {"00ab12ff  ", nullptr},              {"\\00ab12ff  bad\\escape", nullptr},
+        {"MD5 (a) = 00ab12ff", nullptr},      {"\\00ab12ff  ends\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto read = formats::readDigestLine(c.line, 4, "SHA256");
+        EXPECT_EQ(read.has_value(), c.name != nullptr) << c.line;
+        if (read && c.name) {
+            EXPECT_EQ(read->name, c.name) << c.line;
+        }
     }
 }
 

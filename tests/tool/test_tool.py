@@ -42,6 +42,10 @@ KNOWN_ANSWERS = [
      bytes.fromhex("00112233445566778899aabbccddeeff"), bytes.fromhex("69c4e0d86a7b0430d8cdb78070b4c55a")),
     (["rsa", "-e", "--exponent", "17", "--modulus", "3233"], bytes.fromhex("00000041"), b"2790\n"),
     (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790\n", bytes.fromhex("00000041")),
+    # A line as Windows hosts end it, and one whose "\r" ends a chunk and "\n" begins the next.
+    (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790\r\n", bytes.fromhex("00000041")),
+    (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790" + b" " * (CHUNK - 5) + b"\r\n",
+     bytes.fromhex("00000041")),
     (["rsa", "-d", "--exponent", "0017", "--modulus", "003233"], b"2790",
      ["rsa", "-d", "--exponent", "17", "--modulus", "3233"]),
     # An empty token yields nothing; two spaces make three tokens, one of them empty.
@@ -159,6 +163,7 @@ def test_rsa_lines_turn_back_as_the_export_turns_them(tool, export_host, tmp_pat
 
 FAILURES = [
     (["frobnicate"], b"", 2, "unknown command"),
+    (["--frobnicate", "aes"], b"", 2, "unknown option --frobnicate"),
     ([], b"", 2, "no command given"),
     (["aes", "-e", "--key-hex", KEY16, "--frobnicate"], b"", 2, "frobnicate"),
     (["aes", "-e"], b"", 2, "--key-hex"),
@@ -171,6 +176,7 @@ FAILURES = [
     (["hmac-md5", "--key-hex", ""], b"", 2, "at least 1 byte"),
     (["aes", "-e", "--key-hex", KEY16, "--length", "3"], b"", 2, "--length goes with -d"),
     (["aes", "-d", "--key-hex", KEY16, "--length", "-3"], bytes(16), 2, "decimal number"),
+    (["aes", "-d", "--key-hex", KEY16, "--length", ""], bytes(16), 2, "--length takes a decimal number"),
     (["xor", "-e", "--seed", "0x10"], b"", 2, "decimal number"),
     (["shift", "--left", "--count", "256"], b"", 2, "0 to 255"),
     (["rsa", "-e", "--exponent", "17", "--modulus", "32a"], b"", 2, "--modulus takes"),
@@ -186,13 +192,14 @@ FAILURES = [
     (["base64", "-d", "--strict"], b"QU JD", 1, "offset 2"),
     (["rsa", "-e", "--exponent", "17", "--modulus", "3233"], bytes.fromhex("00000041 00000CA1"), 1,
      "group 1 (bytes from offset 4): it is not below the modulus"),
-    (["rsa", "-e", "--exponent", "0", "--modulus", "3233"], bytes(4), 1, "the exponent is zero"),
-    (["rsa", "-e", "--exponent", "17", "--modulus", "0"], bytes(4), 1, "not below the modulus"),
+    (["rsa", "-e", "--exponent", "0", "--modulus", "3233"], bytes(4), 2, "--exponent must not be zero"),
+    (["rsa", "-e", "--exponent", "17", "--modulus", "0"], bytes(4), 2, "--modulus must not be zero"),
+    (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790\r", 1, "token 0"),
     (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790 27x0", 1,
      "token 1 (at offset 5): it is not a decimal number"),
     (["rsa", "-d", "--exponent", "2753", "--modulus", "3233"], b"2790\n\n", 1, "token 0"),
     (["sha256", "/nonexistent/file"], b"", 3, "cannot read /nonexistent/file"),
-    (["aes", "-e", "--key-file", "/nonexistent/key"], b"", 3, "cannot read the key file"),
+    (["aes", "-e", "--key-file", "/nonexistent/key"], b"", 3, "cannot read the key file /nonexistent/key: "),
     (["subst", "-e", "-o", "/nonexistent/folder/out"], b"x", 3, "cannot write"),
 ]
 
