@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tool on a 1 GiB file beside the usual tools on the same file, in the same run: aes and
-# des enciphering, sha256, against openssl enc -aes-128-ecb -nopad and sha256sum. Prints the
-# rate and the peak resident size of each.
+# des enciphering, sha256, against openssl enc -aes-128-ecb -nopad and sha256sum, and aes into
+# a file replaced whole with -o (synced to the disk before the rename). Prints the rate and the
+# peak resident size of each.
 # Usage: tool-throughput.sh TOOL WORK-DIRECTORY
 set -euo pipefail
 tool=$1 work=$2
@@ -28,6 +29,8 @@ measure() {
 
 echo "1 GiB file, best of three runs"
 measure "tessaly aes -e (AES-128)" "$tool" aes -e --key-hex "$key" "$file"
+measure "tessaly aes -e -o FILE (synced, renamed)" "$tool" aes -e --key-hex "$key" -o "$work/enciphered" "$file"
+rm -f "$work/enciphered"
 measure "openssl enc -aes-128-ecb -nopad" openssl enc -aes-128-ecb -nopad -K "$key" -in "$file"
 measure "tessaly des -e" "$tool" des -e --key-hex "${key:0:16}" "$file"
 measure "tessaly sha256" "$tool" sha256 "$file"

@@ -55,10 +55,16 @@ struct Target {
     bool existed = false;   // whether replaced exists, so that it keeps what it has:
     std::uint32_t mode = 0;                  // permission bits (POSIX) or attributes (Windows)
     std::int64_t owner = -1, group = -1;     // POSIX owner and group
+    std::uint64_t writtenBack = 0;           // bytes whose writing out has been started
 };
 
 // Opens what name (UTF-8) leads to; returns an empty text, or why it cannot be written.
 std::string openTarget(const std::string& name, Target& target);
+
+// Starts the writing out of what the temporary holds so far, without waiting for it, so that
+// the sync before the rename finds little left to do. Where the platform has no such call
+// (or the target is written as it stands) it does nothing.
+void startWriteBack(Target& target);
 
 // Writes out what the stream holds and makes the temporary the file: its bytes on the disk
 // first, the old file's permissions (and owner and group where the process may set them) or

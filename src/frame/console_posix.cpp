@@ -171,6 +171,19 @@ std::string openTarget(const std::string& name, Target& target) {
     return std::string();
 }
 
+void startWriteBack([[maybe_unused]] Target& target) {
+#if defined(__linux__)
+    if (target.temporary.empty() || std::fflush(target.file) != 0) return;
+    const int descriptor = fileno(target.file);
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    if (end <= static_cast<off_t>(target.writtenBack)) return;
+    // Only queued: an error shows again at the fsync, which is what decides.
+    sync_file_range(descriptor, static_cast<off_t>(target.writtenBack), end - static_cast<off_t>(target.writtenBack),
+                    SYNC_FILE_RANGE_WRITE);
+    target.writtenBack = static_cast<std::uint64_t>(end);
+#endif
+}
+
 std::string commitTarget(Target& target) {
     std::string reason;
     const int descriptor = fileno(target.file);

@@ -303,6 +303,8 @@ std::string openTarget(const std::string& name, Target& target) {
     return std::string();
 }
 
+void startWriteBack(Target&) {}
+
 std::string commitTarget(Target& target) {
     std::string reason;
     if (std::fflush(target.file) != 0) reason = systemError();

@@ -78,6 +78,12 @@ void Output::write(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return;
     if (std::fwrite(bytes.data(), 1, bytes.size(), target_.file) != bytes.size())
         fail(inputOutputError, "cannot write " + shown_ + ": " + std::strerror(errno));
+    // The disk works while the next chunks are computed, rather than all at the end.
+    constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
+    if ((sinceWriteBack_ += bytes.size()) >= writeBackStep) {
+        console::startWriteBack(target_);
+        sinceWriteBack_ = 0;
+    }
 }
 
 void Output::write(std::string_view text) {

@@ -74,6 +74,7 @@ private:
     console::Target target_;
     std::string shown_;
     bool committed_ = false;
+    std::uint64_t sinceWriteBack_ = 0;
 };
 
 // "123.0 MiB of 1.0 GiB, 456.7 MiB/s, 0:03 left" on standard error, redrawn a few times a
