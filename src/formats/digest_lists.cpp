@@ -1,15 +1,11 @@
 // Lists of digests as sha256sum writes and checks them: see digest_lists.h.
 #include "digest_lists.h"
 
+#include "hex.h"
+
 namespace tessaly::formats {
 
 namespace {
-
-constexpr char hexDigits[] = "0123456789abcdef";
-
-int hexValue(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
 
 std::optional<std::vector<std::uint8_t>> bytesOfHex(std::string_view hex, std::size_t size) {
     if (hex.size() != 2 * size) return std::nullopt;
@@ -58,8 +54,8 @@ std::string digestLine(std::span<const std::uint8_t> digest, std::string_view na
     const auto [shown, escaped] = escapedName(name);
     std::string line = escaped ? "\\" : "";
     for (const std::uint8_t byte : digest) {
-        line += hexDigits[byte >> 4];
-        line += hexDigits[byte & 15];
+        line += lowerHexDigits[byte >> 4];
+        line += lowerHexDigits[byte & 15];
     }
     return line + "  " + shown;
 }

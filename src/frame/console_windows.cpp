@@ -181,7 +181,11 @@ std::vector<std::string> arguments(int argc, char** argv) {
     wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wideArguments == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> result;
-    for (int i = 1; i < count; ++i) result.push_back(utf8(wideArguments[i]));
+    for (int i = 1; i < count; ++i) {
+        result.push_back(utf8(wideArguments[i]));
+        // A key may be among them: this copy goes as soon as it is read.
+        SecureZeroMemory(wideArguments[i], std::wcslen(wideArguments[i]) * sizeof(wchar_t));
+    }
     LocalFree(wideArguments);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "crypto/wipe.h"
+#include "formats/hex.h"
 #include "frame/console.h"
 #include "streams.h"
 
@@ -226,20 +227,11 @@ Secret readSecretVariable(const std::string& name, const char* option) {
     return secret;
 }
 
-void checkStandardInput(const std::string& file, const char* option, bool inputIsStandardInput) {
-    if (file == "-" && inputIsStandardInput)
-        fail(usageError, std::string(option) + " - reads standard input, so the data must come from a file");
-}
-
-int hexDigit(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
 Secret bytesOfHex(std::string_view hex, const std::string& source) {
     if (hex.size() % 2 != 0) fail(usageError, source + " needs an even number of hexadecimal digits");
     Secret bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexDigit(hex[i]), low = hexDigit(hex[i + 1]);
+        const int high = formats::hexValue(hex[i]), low = formats::hexValue(hex[i + 1]);
         if (high < 0 || low < 0) fail(usageError, source + " takes hexadecimal digits only");
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }
@@ -258,57 +250,55 @@ Secret commandLineText(CommandLine& line, const std::string& standIn) {
 
 }  // namespace
 
-void KeySource::add(CLI::App& command) {
-    auto* group = command.add_option_group("key", "the key, one of:");
-    hexOption = group->add_option("--key-hex", hex,
-                      "the key's bytes in hexadecimal; the least private way: while the tool runs, other users "
-                      "can see it in the process list")
-        ->option_text("HEX");
-    environmentOption = group->add_option("--key-env", environment, "an environment variable that holds the key in hexadecimal")
-        ->option_text("NAME");
-    fileOption = group->add_option("--key-file", file,
-                      "a file whose bytes are the key; - reads it from standard input (the data then come from FILE)")
-        ->option_text("PATH");
+void SecretSource::add(CLI::App& command, const char* groupHelp) {
+    auto* group = command.add_option_group(names.what, groupHelp);
+    textOption = group->add_option(names.text, text, names.textHelp)->option_text(names.textType);
+    environmentOption = group
+                            ->add_option(names.environment, environment,
+                                         std::string("an environment variable that holds the ") + names.what +
+                                             " as " + names.text + " takes it")
+                            ->option_text("NAME");
+    fileOption = group->add_option(names.file, file, names.fileHelp)->option_text("PATH");
     group->require_option(1);
 }
+
+Secret SecretSource::load(CommandLine& line, bool inputIsStandardInput) const {
+    if (fromFile()) {
+        if (file == "-" && inputIsStandardInput)
+            fail(usageError, std::string(names.file) + " - reads standard input, so the data must come from a file");
+        return readSecretFile(file, names.what);
+    }
+    if (environmentOption->count() > 0) return readSecretVariable(environment, names.environment);
+    return commandLineText(line, text);
+}
+
+KeySource::KeySource()
+    : SecretSource({"--key-hex", "--key-env", "--key-file", "key", "HEX",
+                    "the key's bytes in hexadecimal; the least private way: while the tool runs, other users can "
+                    "see it in the process list",
+                    "a file whose bytes are the key; - reads it from standard input (the data then come from FILE)"}) {}
 
 Secret KeySource::load(CommandLine& line, bool inputIsStandardInput) const {
-    if (fileOption->count() > 0) {
-        checkStandardInput(file, "--key-file", inputIsStandardInput);
-        return readSecretFile(file, "key");
-    }
-    if (environmentOption->count() > 0) {
-        const Secret text = readSecretVariable(environment, "--key-env");
-        return bytesOfHex(text.text(), "the environment variable " + environment);
-    }
-    return bytesOfHex(commandLineText(line, hex).text(), "--key-hex");
+    Secret key = SecretSource::load(line, inputIsStandardInput);
+    if (fromFile()) return key;
+    return bytesOfHex(key.text(), environmentOption->count() > 0
+                                      ? "the environment variable " + environment
+                                      : std::string(names.text));
 }
 
-void ExponentSource::add(CLI::App& command) {
-    auto* group = command.add_option_group("exponent", "the exponent in decimal, one of:");
-    textOption = group->add_option("--exponent", text,
-                      "on the command line; for a private exponent the least private way: while the tool runs, "
-                      "other users can see it in the process list")
-        ->option_text("DEC");
-    environmentOption = group->add_option("--exponent-env", environment, "an environment variable that holds it")->option_text("NAME");
-    fileOption = group->add_option("--exponent-file", file,
-                      "a file that holds it, one final line end allowed; - reads it from standard input (the data "
-                      "then come from FILE)")
-        ->option_text("PATH");
-    group->require_option(1);
-}
+ExponentSource::ExponentSource()
+    : SecretSource({"--exponent", "--exponent-env", "--exponent-file", "exponent", "DEC",
+                    "the exponent; for a private one the least private way: while the tool runs, other users can "
+                    "see it in the process list",
+                    "a file that holds the exponent, one final line end allowed; - reads it from standard input "
+                    "(the data then come from FILE)"}) {}
 
 Secret ExponentSource::load(CommandLine& line, bool inputIsStandardInput) const {
-    if (fileOption->count() > 0) {
-        checkStandardInput(file, "--exponent-file", inputIsStandardInput);
-        Secret exponent = readSecretFile(file, "exponent");
-        // One line end, as an editor or echo leaves it.
-        if (exponent.text().ends_with("\r\n")) exponent.dropLast(2);
-        else if (exponent.text().ends_with('\n')) exponent.dropLast(1);
-        return exponent;
-    }
-    if (environmentOption->count() > 0) return readSecretVariable(environment, "--exponent-env");
-    return commandLineText(line, text);
+    Secret exponent = SecretSource::load(line, inputIsStandardInput);
+    // One line end, as an editor or echo leaves it.
+    if (fromFile() && exponent.text().ends_with("\r\n")) exponent.dropLast(2);
+    else if (fromFile() && exponent.text().ends_with('\n')) exponent.dropLast(1);
+    return exponent;
 }
 
 }  // namespace tessaly::tool

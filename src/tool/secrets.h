@@ -72,28 +72,47 @@ private:
     std::vector<Secret> secrets_;
 };
 
-// The key of a keyed command: exactly one of --key-hex, --key-env and --key-file.
-struct KeySource {
-    std::string hex, environment, file;
-    CLI::Option *hexOption = nullptr, *environmentOption = nullptr, *fileOption = nullptr;
-
-    void add(CLI::App& command);
-    // The key's bytes; never puts a key byte into a message. inputIsStandardInput: whether
-    // the command reads its data from standard input, which --key-file - then cannot share.
-    Secret load(CommandLine& line, bool inputIsStandardInput) const;
-};
-
-// DoRSA's exponent: exactly one of --exponent, --exponent-env and --exponent-file, in decimal.
-struct ExponentSource {
+// Where a key or an exponent comes from: exactly one of an option that holds it as text, an
+// environment variable that holds the same text, and a file (- for standard input).
+struct SecretSource {
+    struct Names {
+        const char *text, *environment, *file;  // "--key-hex", "--key-env", "--key-file"
+        const char* what;                       // "key": in messages and help
+        const char* textType;                   // "HEX"
+        const char* textHelp;
+        const char* fileHelp;
+    };
+    explicit SecretSource(const Names& names) : names(names) {}
+    Names names;
     std::string text, environment, file;
     CLI::Option *textOption = nullptr, *environmentOption = nullptr, *fileOption = nullptr;
 
-    void add(CLI::App& command);
-    Secret load(CommandLine& line, bool inputIsStandardInput) const;
+    void add(CLI::App& command, const char* groupHelp);
+    bool fromFile() const { return fileOption->count() > 0; }
     // The option that gave it, for messages.
     const char* given() const {
-        return fileOption->count() > 0 ? "--exponent-file" : environmentOption->count() > 0 ? "--exponent-env" : "--exponent";
+        return fromFile() ? names.file : environmentOption->count() > 0 ? names.environment : names.text;
     }
+    // The file's bytes, or the text the command line or the environment gave; never puts any
+    // of it into a message. inputIsStandardInput: whether the command reads its data from
+    // standard input, which "-" for the file then cannot share.
+    Secret load(CommandLine& line, bool inputIsStandardInput) const;
+};
+
+// A keyed command's key: --key-file's bytes, or the bytes that --key-hex or --key-env give in
+// hexadecimal.
+struct KeySource : SecretSource {
+    KeySource();
+    void add(CLI::App& command) { SecretSource::add(command, "the key, one of:"); }
+    Secret load(CommandLine& line, bool inputIsStandardInput) const;
+};
+
+// DoRSA's exponent in decimal: --exponent, --exponent-env or --exponent-file (one final line end
+// allowed there).
+struct ExponentSource : SecretSource {
+    ExponentSource();
+    void add(CLI::App& command) { SecretSource::add(command, "the exponent in decimal, one of:"); }
+    Secret load(CommandLine& line, bool inputIsStandardInput) const;
 };
 
 }  // namespace tessaly::tool
