@@ -121,6 +121,13 @@ def test_what_cannot_be_replaced_is_said_and_left_as_it_was(tool, tmp_path):
         kept.chmod(0o444)
         result = tool("subst", "-e", "-o", kept, input=b"x")
         assert result.returncode == 3 and b"read-only" in result.stderr and kept.read_bytes() == b"read-only"
+        hidden = tmp_path / "hidden"  # and keeps the attributes of a file it replaces
+        hidden.write_bytes(b"old")
+        attrib = tool.command[:-1] + ["attrib"]
+        subprocess.run(attrib + ["+h", str(hidden)], check=True, capture_output=True)
+        run_ok(tool, "subst", "-e", "-o", hidden, input=b"A")
+        shown = subprocess.run(attrib + [str(hidden)], check=True, capture_output=True).stdout
+        assert hidden.read_bytes() == b"b" and b"H" in shown.split(b"Z:")[0]
     assert leftovers(tmp_path) == []
 
 
