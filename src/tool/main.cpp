@@ -20,7 +20,7 @@
 #include "formats/library.h"
 #include "formats/rsa_lines.h"
 #include "formats/scrambling.h"
-#include "frame/console.h"
+#include "platform.h"
 #include "frame/version.h"
 #include "secrets.h"
 #include "streams.h"
@@ -36,7 +36,7 @@ CommandLine* commandLine = nullptr;
 // How messages name a file given on the command line (see CommandLine::shown).
 std::string shown(const std::string& name) { return commandLine->shown(name); }
 
-void report(const std::string& message) { console::writeError("tessaly: " + message + "\n"); }
+void report(const std::string& message) { platform::writeError("tessaly: " + message + "\n"); }
 void warn(const std::string& message) { report("warning: " + message); }
 
 // The status a run ends with when it went to its end but something on the way failed (a
@@ -52,7 +52,7 @@ struct Common {
         if (quiet) return false;
         if (progress) return true;
         constexpr std::uint64_t largeInput = std::uint64_t{64} << 20;
-        return console::isTerminal(stderr) && input.size() && *input.size() > largeInput;
+        return platform::isTerminal(stderr) && input.size() && *input.size() > largeInput;
     }
 };
 
@@ -593,8 +593,8 @@ int run(int argc, char** argv) {
 
 // What ends the run when nothing else could: the temporary goes, and a message says so.
 [[noreturn]] void endUnforeseen() {
-    console::removePendingTemporary();
-    console::writeError("tessaly: the run ended on a failure it did not foresee\n");
+    platform::removePendingTemporary();
+    platform::writeError("tessaly: the run ended on a failure it did not foresee\n");
     std::_Exit(inputOutputError);
 }
 
@@ -603,8 +603,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace tessaly;
-    console::useBinaryStandardStreams();
-    console::handleInterruptions();
+    tool::platform::useBinaryStandardStreams();
+    tool::platform::handleInterruptions();
     std::set_terminate(tool::endUnforeseen);
     // Each failure is caught here, so that the stack unwinds first: an Output on the way
     // removes its temporary.

@@ -7,7 +7,7 @@
 
 #include "crypto/wipe.h"
 #include "formats/hex.h"
-#include "frame/console.h"
+#include "platform.h"
 #include "streams.h"
 
 namespace tessaly::tool {
@@ -81,12 +81,12 @@ std::string positions(const std::vector<std::size_t>& numbers) {
 
 }  // namespace
 
-CommandLine::CommandLine(int argc, char** argv) : arguments_(console::arguments(argc, argv)) {
+CommandLine::CommandLine(int argc, char** argv) : arguments_(platform::arguments(argc, argv)) {
     // Before any copy of a key is made: a core dump would hold it.
     if (std::any_of(arguments_.begin(), arguments_.end(), [](const std::string& argument) {
             return argument.starts_with("--key") || argument.starts_with("--exponent");
         }))
-        console::preventCoreDumps();
+        platform::preventCoreDumps();
     const auto take = [&](std::size_t position, std::size_t from) {
         std::string& argument = arguments_[position];
         Secret& secret = secrets_.emplace_back();
@@ -95,7 +95,7 @@ CommandLine::CommandLine(int argc, char** argv) : arguments_(console::arguments(
         wipeString(argument);
         argument = option + standInFor(secrets_.size() - 1);
         secretPositions_.push_back(position);
-        console::hideArgument(argc, argv, position);
+        platform::hideArgument(argc, argv, position);
     };
     for (std::size_t i = 0; i < arguments_.size(); ++i) {
         if (arguments_[i] == "--") break;  // the rest are names
@@ -197,17 +197,17 @@ constexpr std::size_t largestSecretFile = std::size_t{1} << 20;
 // secret; a piece buffer on the stack is wiped as well.
 Secret readSecretFile(const std::string& name, const char* what) {
     std::string reason;
-    const int descriptor = console::openUnbuffered(name, reason);
+    const int descriptor = platform::openUnbuffered(name, reason);
     const std::string shown = name == "-" ? std::string("from standard input") : name;
     if (descriptor < 0) fail(inputOutputError, std::string("cannot read the ") + what + " file " + shown + ": " + reason);
     Secret secret;
     std::array<std::uint8_t, 4096> piece;
     long count;
-    while ((count = console::readSome(descriptor, piece.data(), piece.size(), reason)) > 0) {
+    while ((count = platform::readSome(descriptor, piece.data(), piece.size(), reason)) > 0) {
         secret.append(std::span<const std::uint8_t>(piece.data(), static_cast<std::size_t>(count)));
         if (secret.size() > largestSecretFile) break;
     }
-    console::closeUnbuffered(descriptor);
+    platform::closeUnbuffered(descriptor);
     wipeObject(piece);
     if (count < 0) fail(inputOutputError, std::string("cannot read the ") + what + " file " + shown + ": " + reason);
     if (secret.size() > largestSecretFile)
@@ -219,7 +219,7 @@ Secret readSecretFile(const std::string& name, const char* what) {
 // overwritten, so that neither a look at the process nor its memory finds it there again.
 Secret readSecretVariable(const std::string& name, const char* option) {
     if (name.empty()) fail(usageError, std::string(option) + " takes the name of an environment variable");
-    const char* value = console::environmentValue(name);
+    const char* value = platform::environmentValue(name);
     if (value == nullptr) fail(usageError, "the environment variable " + name + " (" + option + ") is not set");
     Secret secret;
     secret.append(std::string_view(value));

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frame/console.h"
+#include "platform.h"
 
 namespace tessaly::tool {
 
@@ -19,7 +19,7 @@ Input::Input(const std::string& name, std::string shown) : shown_(std::move(show
         return;
     }
     std::string reason;
-    file_ = console::openForReading(name, reason);
+    file_ = platform::openForReading(name, reason);
     if (file_ == nullptr) fail(inputOutputError, "cannot read " + shown_ + ": " + reason);
     ownsFile_ = true;
     struct stat status;
@@ -66,12 +66,12 @@ Output::Output(const std::string& target, std::string shown) : shown_(std::move(
         shown_ = "standard output";
         return;
     }
-    if (const std::string reason = console::openTarget(target, target_); !reason.empty())
+    if (const std::string reason = platform::openTarget(target, target_); !reason.empty())
         fail(inputOutputError, "cannot write " + shown_ + ": " + reason);
 }
 
 Output::~Output() {
-    if (!committed_ && target_.file != stdout) console::discardTarget(target_);
+    if (!committed_ && target_.file != stdout) platform::discardTarget(target_);
 }
 
 void Output::write(std::span<const std::uint8_t> bytes) {
@@ -81,7 +81,7 @@ void Output::write(std::span<const std::uint8_t> bytes) {
     // The disk works while the next chunks are computed, rather than all at the end.
     constexpr std::uint64_t writeBackStep = std::uint64_t{8} << 20;
     if ((sinceWriteBack_ += bytes.size()) >= writeBackStep) {
-        console::startWriteBack(target_);
+        platform::startWriteBack(target_);
         sinceWriteBack_ = 0;
     }
 }
@@ -96,7 +96,7 @@ void Output::commit() {
         if (std::fflush(stdout) != 0) fail(inputOutputError, "cannot write standard output: " + std::string(std::strerror(errno)));
         return;
     }
-    if (const std::string reason = console::commitTarget(target_); !reason.empty())
+    if (const std::string reason = platform::commitTarget(target_); !reason.empty())
         fail(inputOutputError, "cannot write " + shown_ + ": " + reason);
 }
 
@@ -106,7 +106,7 @@ Progress::Progress(bool shown, std::optional<std::uint64_t> total)
 Progress::~Progress() {
     if (!shown_) return;
     draw();
-    console::writeError("\n");
+    platform::writeError("\n");
 }
 
 void Progress::advance(std::size_t bytes) {
@@ -146,7 +146,7 @@ void Progress::draw() {
         line += text;
     }
     line += "   ";  // clears what a longer line left
-    console::writeError(line);
+    platform::writeError(line);
 }
 
 }  // namespace tessaly::tool

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/console.h"
+#include "platform.h"
 
 namespace tessaly::tool {
 
@@ -59,7 +59,7 @@ private:
 class Output {
 public:
     // An empty target or "-" writes standard output; any other goes through
-    // console::openTarget (a regular file replaced whole by commit(), anything else written
+    // platform::openTarget (a regular file replaced whole by commit(), anything else written
     // as it stands). shown: how messages name it.
     Output(const std::string& target, std::string shown);
     ~Output();  // a temporary file not committed is removed
@@ -71,7 +71,7 @@ public:
     void commit();
 
 private:
-    console::Target target_;
+    platform::Target target_;
     std::string shown_;
     bool committed_ = false;
     std::uint64_t sinceWriteBack_ = 0;

@@ -1,7 +1,7 @@
 // What the command-line tool asks of the platform: its arguments and messages in UTF-8, raw
 // bytes on the standard streams, files opened by UTF-8 names, a file replaced whole or not at
 // all, a temporary that an interruption removes, and a process that cannot dump core. One
-// implementation per platform (console_windows.cpp, console_posix.cpp).
+// implementation per platform (platform_windows.cpp, platform_posix.cpp).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessaly::console {
+namespace tessaly::tool::platform {
 
 // Standard input and output carry bytes as they are (no newline translation on Windows).
 void useBinaryStandardStreams();
@@ -83,4 +83,4 @@ void setPendingTemporary(const std::string& name);
 // Removes the pending temporary now, for an ending the tool did not foresee; safe anywhere.
 void removePendingTemporary();
 
-}  // namespace tessaly::console
+}  // namespace tessaly::tool::platform

@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console.h"
+#include "platform.h"
 
-namespace tessaly::console {
+namespace tessaly::tool::platform {
 
 namespace {
 
@@ -265,4 +265,4 @@ void removePendingTemporary() {
     hasPendingTemporary = 0;
 }
 
-}  // namespace tessaly::console
+}  // namespace tessaly::tool::platform

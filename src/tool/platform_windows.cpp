@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "console.h"
+#include "platform.h"
 
-namespace tessaly::console {
+namespace tessaly::tool::platform {
 
 namespace {
 
@@ -364,4 +364,4 @@ void removePendingTemporary() {
     hasPendingTemporary = false;
 }
 
-}  // namespace tessaly::console
+}  // namespace tessaly::tool::platform
