@@ -10,7 +10,7 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
 
-namespace tessaly::detail {
+namespace tessaly {
 namespace {
 
 // The area seldom starts on a 32-byte boundary (an i686 host enters with the stack aligned to
@@ -57,14 +57,14 @@ void zeroStackArea(void* area, std::size_t size) {
         wipe(area, size);
 }
 
-}  // namespace tessaly::detail
+}  // namespace tessaly
 
 #else
 
-namespace tessaly::detail {
+namespace tessaly {
 
 void zeroStackArea(void* area, std::size_t size) { wipe(area, size); }
 
-}  // namespace tessaly::detail
+}  // namespace tessaly
 
 #endif

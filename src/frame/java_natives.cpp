@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "export_entry.h"
+#include "exports/export_entry.h"
 #include "platform.h"
 
 TESSALY_EXPORT jint JNICALL Java_Tessaly_GetDLLVersion(JNIEnv* /*environment*/,

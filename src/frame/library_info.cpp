@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "export_entry.h"
+#include "exports/export_entry.h"
 #include "platform.h"
 #include "version.h"
 

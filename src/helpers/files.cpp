@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 namespace {
 

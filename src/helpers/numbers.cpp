@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 namespace {
 

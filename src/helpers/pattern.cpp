@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 #include "helpers/ascii.h"
 
 namespace tessaly::pattern {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <windows.h>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 namespace {
 

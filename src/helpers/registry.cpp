@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 namespace {
 

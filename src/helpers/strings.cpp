@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 #include "helpers/ascii.h"
 
 namespace {

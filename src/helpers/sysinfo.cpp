@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bios_probes.h"
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 namespace {
 

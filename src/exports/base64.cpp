@@ -1,8 +1,8 @@
 // DoBASE64: the export over the Base64 engine.
 #include <span>
 
-#include "base64.h"
-#include "frame/export_entry.h"
+#include "crypto/base64.h"
+#include "exports/export_entry.h"
 
 TESSALY_EXPORT std::int32_t TESSALY_API DoBASE64(const std::uint8_t* input,
                                                  std::int32_t inputLength, std::uint8_t* output,

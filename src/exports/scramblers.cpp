@@ -1,6 +1,6 @@
 // Exclusive_OR, Shift_Data and Substitution: the exports over the scramblers.
 #include "formats/scrambling.h"
-#include "frame/export_entry.h"
+#include "exports/export_entry.h"
 
 // Byte-value arguments: only the low 8 bits are read.
 

@@ -1,7 +1,7 @@
 // DoDES and Do3DES: the exports over the cipher formats.
 #include "formats/ciphers.h"
-#include "frame/export_entry.h"
-#include "wipe.h"
+#include "exports/export_entry.h"
+#include "exports/stack_scrub.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // MD5_Ex and SHA_256: the exports over the digest formats.
 #include "formats/digests.h"
-#include "frame/export_entry.h"
-#include "wipe.h"
+#include "exports/export_entry.h"
+#include "exports/stack_scrub.h"
 
 TESSALY_EXPORT void TESSALY_API MD5_Ex(const std::uint8_t* data, std::uint32_t dataLength,
                                        const std::uint8_t* key, std::int32_t keyLength,

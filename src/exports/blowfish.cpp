@@ -1,7 +1,7 @@
 // DoBlowfish: the export over the cipher formats, with a key schedule of its own per call.
 #include "formats/ciphers.h"
-#include "frame/export_entry.h"
-#include "wipe.h"
+#include "exports/export_entry.h"
+#include "exports/stack_scrub.h"
 
 TESSALY_EXPORT void TESSALY_API DoBlowfish(std::uint8_t* buffer, std::int32_t length,
                                            const std::uint8_t* key, std::int32_t keyLength,

@@ -1,7 +1,7 @@
 // DoRSA: the export over the number lines.
 #include "formats/rsa_lines.h"
-#include "frame/export_entry.h"
-#include "wipe.h"
+#include "exports/export_entry.h"
+#include "exports/stack_scrub.h"
 
 TESSALY_EXPORT std::int32_t TESSALY_API DoRSA(const std::uint8_t* data, std::int32_t dataLength,
                                               std::uint8_t* output, std::int32_t* outputLength,
