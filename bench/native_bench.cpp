@@ -24,8 +24,8 @@
 #include <sstream>
 #include <vector>
 
-#include "crypto/aes.h"
-#include "crypto/bignum.h"
+#include "engines/aes/aes.h"
+#include "common/bignum.h"
 #include "peers.h"
 #include "workloads.h"
 

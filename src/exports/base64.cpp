@@ -1,7 +1,7 @@
 // DoBASE64: the export over the Base64 engine.
 #include <span>
 
-#include "crypto/base64.h"
+#include "engines/base64/base64.h"
 #include "exports/export_entry.h"
 
 TESSALY_EXPORT std::int32_t TESSALY_API DoBASE64(const std::uint8_t* input,

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "crypto/wipe.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly {
 

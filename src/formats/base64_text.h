@@ -1,5 +1,5 @@
 // The Base64 text of DoBASE64 in pieces: encoding by groups of three bytes, decoding by groups
-// of four characters with DoBASE64's rules (see crypto/base64.h), and a check for canonical
+// of four characters with DoBASE64's rules (see engines/base64/base64.h), and a check for canonical
 // RFC 4648 text for those who want to refuse anything else.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/base64.h"
+#include "engines/base64/base64.h"
 
 namespace tessaly::formats {
 

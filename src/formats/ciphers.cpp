@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "crypto/wipe.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly::formats {
 

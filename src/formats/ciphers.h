@@ -8,11 +8,11 @@
 #include <cstring>
 #include <span>
 
-#include "crypto/aes.h"
-#include "crypto/blowfish.h"
-#include "crypto/des.h"
-#include "crypto/direction.h"
-#include "crypto/wipe.h"
+#include "engines/aes/aes.h"
+#include "engines/blowfish/blowfish.h"
+#include "engines/des/des.h"
+#include "engines/common/direction.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly::formats {
 

@@ -1,6 +1,6 @@
 #include "digests.h"
 
-#include "crypto/wipe.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly::formats {
 

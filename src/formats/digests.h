@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/md5.h"
-#include "crypto/sha256.h"
+#include "engines/md5/md5.h"
+#include "engines/sha256/sha256.h"
 
 namespace tessaly::formats {
 

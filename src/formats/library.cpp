@@ -1,11 +1,11 @@
 #include "library.h"
 
-#include "crypto/aes.h"
-#include "crypto/base64.h"
-#include "crypto/des.h"
-#include "crypto/rsa.h"
-#include "crypto/scramblers.h"
-#include "crypto/sha256.h"
+#include "engines/aes/aes.h"
+#include "engines/base64/base64.h"
+#include "engines/des/des.h"
+#include "engines/rsa/rsa.h"
+#include "engines/scramblers/scramblers.h"
+#include "engines/sha256/sha256.h"
 
 namespace tessaly::formats {
 

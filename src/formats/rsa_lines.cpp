@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "crypto/bytes.h"
+#include "engines/common/bytes.h"
 
 namespace tessaly::formats {
 namespace {

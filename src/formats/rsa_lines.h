@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/rsa.h"
+#include "engines/rsa/rsa.h"
 
 namespace tessaly::formats {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "crypto/scramblers.h"
+#include "engines/scramblers/scramblers.h"
 
 namespace tessaly::formats {
 

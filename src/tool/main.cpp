@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/scramblers.h"
-#include "crypto/wipe.h"
+#include "engines/scramblers/scramblers.h"
+#include "engines/common/wipe.h"
 #include "formats/base64_text.h"
 #include "formats/ciphers.h"
 #include "formats/digest_lists.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "crypto/wipe.h"
+#include "engines/common/wipe.h"
 #include "formats/hex.h"
 #include "platform.h"
 #include "streams.h"

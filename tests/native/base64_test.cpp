@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/test_vectors.h"
-#include "crypto/base64.h"
+#include "engines/base64/base64.h"
 #include "tessaly.h"
 
 namespace tessaly {

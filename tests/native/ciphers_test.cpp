@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "crypto/blowfish.h"
-#include "crypto/bytes.h"
-#include "crypto/des.h"
+#include "engines/blowfish/blowfish.h"
+#include "engines/common/bytes.h"
+#include "engines/des/des.h"
 #include "common/test_vectors.h"
 #include "tessaly.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/aes.h"
-#include "crypto/des.h"
-#include "crypto/rsa.h"
+#include "engines/aes/aes.h"
+#include "engines/des/des.h"
+#include "engines/rsa/rsa.h"
 
 namespace {
 

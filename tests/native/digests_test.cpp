@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "crypto/md5.h"
+#include "engines/md5/md5.h"
 #include "formats/digests.h"
-#include "crypto/sha256.h"
+#include "engines/sha256/sha256.h"
 #include "common/test_vectors.h"
 #include "tessaly.h"
 

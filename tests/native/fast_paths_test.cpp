@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/test_vectors.h"
-#include "crypto/aes.h"
-#include "crypto/blowfish.h"
-#include "crypto/des.h"
-#include "crypto/sha256.h"
+#include "engines/aes/aes.h"
+#include "engines/blowfish/blowfish.h"
+#include "engines/des/des.h"
+#include "engines/sha256/sha256.h"
 
 namespace tessaly {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "common/reference_matcher.h"
 #include "common/test_vectors.h"
-#include "crypto/scramblers.h"
+#include "engines/scramblers/scramblers.h"
 #include "tessaly.h"
 
 namespace tessaly {

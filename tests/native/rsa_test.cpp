@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/bignum.h"
-#include "crypto/rsa.h"
+#include "common/bignum.h"
+#include "engines/rsa/rsa.h"
 #include "tessaly.h"
 
 namespace tessaly {

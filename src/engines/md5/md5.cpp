@@ -1,11 +1,11 @@
 // MD5 engine: the RFC 1321 compression unrolled at compile time, streaming, and HMAC-MD5.
-#include "md5.h"
+#include "engines/md5/md5.h"
 
 #include <cstring>
 #include <utility>
 
-#include "bytes.h"
-#include "wipe.h"
+#include "engines/common/bytes.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly::md5 {
 namespace {

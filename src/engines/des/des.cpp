@@ -1,10 +1,10 @@
 // DES engine: key schedule, swap-move initial and final permutations, and rounds over SP
 // tables generated at compile time from the FIPS 46-3 tables and the chosen P.
-#include "des.h"
+#include "engines/des/des.h"
 
-#include "bytes.h"
-#include "cpu_features.h"
-#include "wipe.h"
+#include "engines/common/bytes.h"
+#include "engines/common/cpu_features.h"
+#include "engines/common/wipe.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_DES_BITSLICED 1

@@ -1,11 +1,11 @@
 // Base64 engine: the plain group rules, the portable table path and the SSSE3 path.
-#include "base64.h"
+#include "engines/base64/base64.h"
 
 #include <array>
 #include <atomic>
 
-#include "bytes.h"
-#include "cpu_features.h"
+#include "engines/common/bytes.h"
+#include "engines/common/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_BASE64_SSSE3 1

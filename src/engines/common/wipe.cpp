@@ -1,9 +1,9 @@
 // The stack scrub's stores: 64 bytes at a time where the processor has AVX-512, 32 where it has
 // AVX2. A call on one AES block spends more time zeroing the stack it used than enciphering;
 // memset's string store starts too slowly for the kilobyte or two the scrub covers.
-#include "wipe.h"
+#include "engines/common/wipe.h"
 
-#include "cpu_features.h"
+#include "engines/common/cpu_features.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Processor feature detection with cpuid (and xgetbv for the AVX state).
-#include "cpu_features.h"
+#include "engines/common/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -6,14 +6,14 @@
 // branch or address depends on a value derived from the exponent (the final reduction and the
 // result's length included). Not so for an even modulus, whose long division branches on the
 // values: RSA moduli are odd.
-#include "rsa.h"
+#include "engines/rsa/rsa.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
-#include "cpu_features.h"
-#include "wipe.h"
+#include "engines/common/cpu_features.h"
+#include "engines/common/wipe.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_RSA_AVX2 1

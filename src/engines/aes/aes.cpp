@@ -1,11 +1,11 @@
 // AES engine: the S-box as a circuit checked at compile time against the field arithmetic of
 // FIPS 197, the key expansion, the bitsliced block function and the AES-NI block function.
 // No path reads memory at an address, or branches, on a key or data byte.
-#include "aes.h"
+#include "engines/aes/aes.h"
 
-#include "bytes.h"
-#include "cpu_features.h"
-#include "wipe.h"
+#include "engines/common/bytes.h"
+#include "engines/common/cpu_features.h"
+#include "engines/common/wipe.h"
 
 #include <algorithm>
 #include <cstring>

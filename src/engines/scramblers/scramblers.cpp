@@ -1,13 +1,13 @@
 // Byte scramblers: the plain loops, and SSE, AVX2 and AVX-512 versions that give the same
 // bytes.
-#include "scramblers.h"
+#include "engines/scramblers/scramblers.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "cpu_features.h"
+#include "engines/common/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_SCRAMBLERS_SSSE3 1  // and SSE4.1 and AVX2 kernels

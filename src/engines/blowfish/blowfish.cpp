@@ -1,7 +1,7 @@
 // Blowfish engine: key schedule and block functions in the library's byte order.
-#include "blowfish.h"
+#include "engines/blowfish/blowfish.h"
 
-#include "bytes.h"
+#include "engines/common/bytes.h"
 
 namespace tessaly::blowfish {
 namespace {

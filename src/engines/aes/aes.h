@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "direction.h"
+#include "engines/common/direction.h"
 
 namespace tessaly::aes {
 

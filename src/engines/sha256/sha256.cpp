@@ -1,13 +1,13 @@
 // SHA-256 engine: portable compression unrolled at compile time, the SHA-extensions
 // compression, and the streaming layer over whichever the processor runs.
-#include "sha256.h"
+#include "engines/sha256/sha256.h"
 
 #include <cstring>
 #include <utility>
 
-#include "bytes.h"
-#include "wipe.h"
-#include "cpu_features.h"
+#include "engines/common/bytes.h"
+#include "engines/common/wipe.h"
+#include "engines/common/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSALY_SHA256_SHANI 1

@@ -1,6 +1,6 @@
 // The decimal arithmetic, step for step: schoolbook subtraction and multiplication, division
 // by shift and subtract, and the right-to-left binary modular power.
-#include "bignum.h"
+#include "common/bignum.h"
 
 namespace tessaly::bignum {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "direction.h"
+#include "engines/common/direction.h"
 
 namespace tessaly::blowfish {
 

@@ -1,6 +1,6 @@
 // Blowfish's initial P-array and S-boxes: the hexadecimal digits of the fractional part of
 // pi, 8 digits a word, in order: P0..P17, then S0[0]..S0[255], ..., S3[0]..S3[255].
-#include "blowfish.h"
+#include "engines/blowfish/blowfish.h"
 
 namespace tessaly::blowfish {
 
