@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engines/common/bytes.h"
+#include "engines/common/wipe.h"
 
 namespace tessaly::formats {
 namespace {
@@ -99,6 +100,14 @@ std::size_t RsaLineReader::finish(std::uint8_t* out) {
     if (failure_.status != rsa::Status::success) return 0;
     if (inToken_) endToken();
     return flush(out);
+}
+
+RsaKeyText classifyRsaKeyText(std::string_view text) {
+    rsa::Natural value;
+    const bool wellFormed = !text.empty() && rsa::parse(text, value);
+    const bool zero = value.size == 0;
+    wipeObject(value);  // an exponent is a secret
+    return !wellFormed ? RsaKeyText::malformed : zero ? RsaKeyText::zero : RsaKeyText::wellFormed;
 }
 
 std::size_t RsaTextLineReader::read(std::span<const std::uint8_t> text, std::uint8_t* out) {

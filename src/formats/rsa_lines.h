@@ -9,10 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engines/rsa/rsa.h"
 
 namespace tessaly::formats {
+
+// DoRSA's key: the exponent and the modulus as decimal texts, read once (see rsa.h).
+using RsaKey = rsa::NumberOperation;
+using RsaStatus = rsa::Status;
+
+// What a key text is, for those who check a key before they use it: DoRSA itself reads a
+// malformed text as a result code and a zero as no key. Keeps no copy of the text.
+enum class RsaKeyText { wellFormed, malformed, zero };
+RsaKeyText classifyRsaKeyText(std::string_view text);
 
 // Where a number failed: its status and which group or token it was.
 struct RsaFailure {

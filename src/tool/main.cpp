@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engines/scramblers/scramblers.h"
-#include "engines/common/wipe.h"
 #include "formats/base64_text.h"
 #include "formats/ciphers.h"
 #include "formats/digest_lists.h"
@@ -20,8 +18,8 @@
 #include "formats/library.h"
 #include "formats/rsa_lines.h"
 #include "formats/scrambling.h"
-#include "platform.h"
 #include "frame/version.h"
+#include "platform.h"
 #include "secrets.h"
 #include "streams.h"
 
@@ -395,20 +393,18 @@ struct RsaCommand {
 
     // A zero exponent or modulus is never a key: a mistake on the command line, not in the data.
     static void checkNumber(std::string_view text, const char* what) {
-        rsa::Natural value;
-        const bool wellFormed = !text.empty() && rsa::parse(text, value);
-        const bool zero = value.size == 0;
-        wipeObject(value);
-        if (!wellFormed) fail(usageError, std::string(what) + " takes a decimal number of at most 128 digits");
-        if (zero) fail(usageError, std::string(what) + " must not be zero");
+        const formats::RsaKeyText kind = formats::classifyRsaKeyText(text);
+        if (kind == formats::RsaKeyText::malformed)
+            fail(usageError, std::string(what) + " takes a decimal number of at most 128 digits");
+        if (kind == formats::RsaKeyText::zero) fail(usageError, std::string(what) + " must not be zero");
     }
 
-    static std::string cause(rsa::Status status) {
+    static std::string cause(formats::RsaStatus status) {
         switch (status) {
-            case rsa::Status::zeroExponent: return "the exponent is zero";
-            case rsa::Status::malformedText: return "it is not a decimal number of at most 128 digits";
-            case rsa::Status::notBelowModulus: return "it is not below the modulus";
-            case rsa::Status::success: break;
+            case formats::RsaStatus::zeroExponent: return "the exponent is zero";
+            case formats::RsaStatus::malformedText: return "it is not a decimal number of at most 128 digits";
+            case formats::RsaStatus::notBelowModulus: return "it is not below the modulus";
+            case formats::RsaStatus::success: break;
         }
         return "";
     }
@@ -417,13 +413,13 @@ struct RsaCommand {
         const Secret exponentText = exponent.load(*commandLine, file == "-");
         checkNumber(exponentText.text(), exponent.given());
         checkNumber(modulus, "--modulus");
-        const rsa::NumberOperation operation(exponentText.c_str(), modulus.c_str());
+        const formats::RsaKey operation(exponentText.c_str(), modulus.c_str());
         Streams streams(file, common);
         if (encipher) {
             formats::RsaLineWriter writer(operation);
             std::vector<char> line(formats::RsaLineWriter::room(chunkSize));
             streams.eachChunk([&](std::span<std::uint8_t> bytes, bool) {
-                if (const formats::RsaFailure failure = writer.check(bytes); failure.status != rsa::Status::success)
+                if (const formats::RsaFailure failure = writer.check(bytes); failure.status != formats::RsaStatus::success)
                     fail(badData, "group " + std::to_string(failure.index) + " (bytes from offset " +
                                       std::to_string(failure.offset) + "): " + cause(failure.status));
                 streams.output.write(std::string_view(line.data(), writer.write(bytes, line.data())));
@@ -436,7 +432,7 @@ struct RsaCommand {
                 std::size_t n = reader.read(text, bytes.data());
                 if (last) n += reader.finish(bytes.data() + n);
                 streams.output.write(std::span<const std::uint8_t>(bytes.data(), n));
-                if (const formats::RsaFailure& failure = reader.failure(); failure.status != rsa::Status::success)
+                if (const formats::RsaFailure& failure = reader.failure(); failure.status != formats::RsaStatus::success)
                     fail(badData, "token " + std::to_string(failure.index) + " (at offset " +
                                       std::to_string(failure.offset) + "): " + cause(failure.status));
             });
@@ -485,7 +481,7 @@ struct SubstCommand {
     void run() {
         Streams streams(file, common);
         streams.eachChunk([&](std::span<std::uint8_t> bytes, bool) {
-            scramblers::substitute(bytes.data(), bytes.size(), inverse);
+            formats::substitute(bytes, inverse);
             streams.output.write(bytes);
         });
         streams.output.commit();
@@ -512,7 +508,7 @@ struct ShiftCommand {
         streams.eachChunk([&](std::span<std::uint8_t> bytes, bool) {
             data.insert(data.end(), bytes.begin(), bytes.end());
         });
-        if (!data.empty()) scramblers::rotateBits(data.data(), data.size(), bits, left);
+        formats::rotateBits(data, bits, left);
         streams.output.write(data);
         streams.output.commit();
     }
