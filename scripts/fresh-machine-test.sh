@@ -11,7 +11,10 @@ commit=${2:-HEAD}
 source=$(git rev-parse --show-toplevel)
 root=$work/root
 log=$work/test.log
-mirror=http://deb.debian.org/debian
+# The Debian mirror this machine's own apt uses (deb822 sources first, then sources.list).
+mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | head -n 1)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+[ -n "$mirror" ] || { echo "fresh-machine-test: no Debian mirror in this machine's apt sources" >&2; exit 2; }
 
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
 [ ! -e "$root" ] || { echo "fresh-machine-test: $root exists; give a new folder" >&2; exit 2; }

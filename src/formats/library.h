@@ -10,7 +10,7 @@ struct EnginePath {
     const char* path;  // the one the engine runs here
 };
 
-// AES, SHA-256, Base64, the scramblers and RSA; DES and Blowfish have only one path.
+// AES, SHA-256, Base64, DES, the scramblers and RSA; Blowfish and MD5 have only one path.
 std::array<EnginePath, 6> pathsInUse();
 
 }  // namespace tessaly::formats

@@ -1,5 +1,6 @@
-// AES engine: the S-box as a circuit checked at compile time against the field arithmetic of
-// FIPS 197, the key expansion, the bitsliced block function and the AES-NI block function.
+// AES engine: the S-box circuit (checked at compile time against FIPS 197's field arithmetic),
+// the key expansion, bit-plane rounds in 64-bit words and in 128-bit vectors, SSSE3 and AVX2
+// planes and byte-shuffle short calls, AES-NI and VAES kernels, and the choice among them.
 // No path reads memory at an address, or branches, on a key or data byte.
 #include "engines/aes/aes.h"
 

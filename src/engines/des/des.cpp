@@ -1,5 +1,6 @@
-// DES engine: key schedule, swap-move initial and final permutations, and rounds over SP
-// tables generated at compile time from the FIPS 46-3 tables and the chosen P.
+// DES engine: key schedule, swap-move initial and final permutations, rounds over SP tables
+// generated at compile time from the FIPS 46-3 tables and the chosen P, and the bitsliced
+// AVX-512 kernel for batches of 512 blocks.
 #include "engines/des/des.h"
 
 #include "engines/common/bytes.h"
