@@ -181,6 +181,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
     wchar_t** wideArguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wideArguments == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(count));  // no growth: a moved short string would leave a copy
     for (int i = 1; i < count; ++i) {
         result.push_back(utf8(wideArguments[i]));
         // A key may be among them: this copy goes as soon as it is read.
