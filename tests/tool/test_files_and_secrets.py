@@ -197,11 +197,36 @@ def test_a_keyed_run_cannot_dump_core_nor_show_its_key(tool_command, native):
             core = next(line for line in limits if line.startswith("Max core file size")).split()[4:6]
         with open(f"/proc/{process.pid}/cmdline", "rb") as cmdline:
             command_line = cmdline.read()
+        copies = key_copies(process.pid, bytes.fromhex(KEY16)) if os.geteuid() == 0 else None
     finally:
         process.stdin.close()
         process.wait(timeout=60)
     assert status.st_uid == 0 and core == ["0", "0"]
     assert KEY16.encode() not in command_line
+    # The key's bytes where the cipher is keyed from and in the schedule (AES's first round key
+    # is the key); its hexadecimal text nowhere: no copy left by the parser, a stdio buffer, or
+    # registers saved on the stack by the lazy binder.
+    assert copies is None or (copies["raw"] <= 2 and copies["hex"] == 0), copies
+
+
+def key_copies(pid, key):
+    counts = {"raw": 0, "hex": 0}
+    with open(f"/proc/{pid}/maps") as maps, open(f"/proc/{pid}/mem", "rb") as memory:
+        for line in maps:
+            fields = line.split()
+            if "r" not in fields[1] or fields[-1] in ("[vvar]", "[vsyscall]"):
+                continue
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            if end - start > 1 << 30:  # a sanitizer's shadow, reserved rather than used
+                continue
+            try:
+                memory.seek(start)
+                data = memory.read(end - start)
+            except OSError:
+                continue
+            counts["raw"] += data.count(key)
+            counts["hex"] += data.lower().count(key.hex().encode())
+    return counts
 
 
 def test_a_blowfish_key_cut_at_a_zero_byte_is_named(tool):
