@@ -14,7 +14,7 @@ TESSALY_EXPORT void TESSALY_API DoAES(std::uint8_t* buffer, std::int32_t length,
                            mode == 0 ? tessaly::Direction::encipher : tessaly::Direction::decipher, buffer,
                            static_cast<std::size_t>(length));
     };
-    const bool onAesNi = tessaly::aes::runsOnAesNi();
+    const bool onAesNi = tessaly::aes::activePath().onAesNi;
     const bool shortCall = static_cast<std::size_t>(length) <= tessaly::aes::shortCallBlocks * tessaly::aes::blockSize;
     if (onAesNi && shortCall)
         tessaly::withStackScrubbed<tessaly::aesNiShortCallStackDepth>(work);

@@ -10,12 +10,12 @@
 namespace tessaly::formats {
 
 std::array<EnginePath, 6> pathsInUse() {
-    return {{{"aes", aes::availablePaths().back().name},
-             {"sha256", sha256::availablePaths().back().name},
-             {"base64", base64::fastestPath().name},
-             {"des", des::fastestPathName()},
-             {"scramblers", scramblers::availablePaths().back().name},
-             {"rsa", rsa::powerPathName()}}};
+    return {{{"aes", aes::activePath().name},
+             {"sha256", sha256::activePath().name},
+             {"base64", base64::activePath().name},
+             {"des", des::activePath().name},
+             {"scramblers", scramblers::activePath().name},
+             {"rsa", rsa::activePath().name}}};
 }
 
 }  // namespace tessaly::formats

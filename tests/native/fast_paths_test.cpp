@@ -89,31 +89,33 @@ TEST(Aes, EveryPathMatchesTheReference) {
 
 // The bitsliced path against the tables, for both P tables, single and triple DES, both
 // directions, on counts of blocks around its batch of 512.
-template <typename Engine>
+template <const des::PTable& P, template <const des::PTable&> typename Engine>
 void expectBitslicedMatchesTables(std::mt19937& rng) {
+    const auto paths = des::availablePathsFor<P>();
     for (const std::size_t blocks : {des::bitslicedBatch - 1, des::bitslicedBatch, des::bitslicedBatch + 5,
                                      3 * des::bitslicedBatch + 7}) {
-        auto key = randomBytes(rng, Engine::keySize);
-        Engine engine;
-        engine.setKey(std::span<const std::uint8_t, Engine::keySize>(key.data(), Engine::keySize));
+        constexpr std::size_t keySize = Engine<P>::keySize;
+        auto key = randomBytes(rng, keySize);
+        Engine<P> engine;
+        engine.setKey(std::span<const std::uint8_t, keySize>(key.data(), keySize));
         const auto data = randomBytes(rng, blocks * des::blockSize);
         for (auto direction : {Direction::encipher, Direction::decipher}) {
             auto tables = data, sliced = data;
-            engine.cryptBlocks(tables.data(), blocks, direction, des::BlockPath::tables);
-            engine.cryptBlocks(sliced.data(), blocks, direction, des::BlockPath::bitsliced);
-            ASSERT_EQ(sliced, tables) << blocks << " blocks, " << Engine::keySize << "-byte key";
+            engine.cryptBlocks(tables.data(), blocks, direction, paths.front());
+            engine.cryptBlocks(sliced.data(), blocks, direction, paths.back());
+            ASSERT_EQ(sliced, tables) << blocks << " blocks, " << keySize << "-byte key";
         }
     }
 }
 
 TEST(Des, BitslicedPathMatchesTheTables) {
-    if (!des::bitslicedAvailable()) GTEST_SKIP() << "no AVX-512 here: only the tables run";
+    if (des::availablePaths().size() < 2) GTEST_SKIP() << "no AVX-512 here: only the tables run";
     std::mt19937 rng(31);
     for (int round = 0; round < 3; ++round) {
-        expectBitslicedMatchesTables<des::DesEngine>(rng);
-        expectBitslicedMatchesTables<des::StandardDesEngine>(rng);
-        expectBitslicedMatchesTables<des::TripleDesEngine>(rng);
-        expectBitslicedMatchesTables<des::StandardTripleDesEngine>(rng);
+        expectBitslicedMatchesTables<des::libraryP, des::BasicDesEngine>(rng);
+        expectBitslicedMatchesTables<des::standardP, des::BasicDesEngine>(rng);
+        expectBitslicedMatchesTables<des::libraryP, des::BasicTripleDesEngine>(rng);
+        expectBitslicedMatchesTables<des::standardP, des::BasicTripleDesEngine>(rng);
     }
 }
 

@@ -55,13 +55,13 @@ struct Path {
     SetKeyFunction setKey;
     BlocksFunction cryptBlocks;
     KeyAndCryptFunction keyAndCrypt;
-    bool onAesNi = false;
+    bool onAesNi = false;  // "aes-ni", "vaes" and "vaes-512"
 };
+// Every path this processor runs, in order, and the one the engine runs (the last).
 std::span<const Path> availablePaths();
-// The fastest path's keyAndCrypt.
+const Path& activePath();
+// The active path's keyAndCrypt.
 bool keyAndCrypt(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
                  std::size_t blockCount, std::uint8_t* more, std::size_t moreCount);
-// Whether AesEngine runs on AES-NI ("aes-ni", "vaes" or "vaes-512").
-bool runsOnAesNi();
 
 }  // namespace tessaly::aes

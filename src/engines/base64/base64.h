@@ -59,7 +59,7 @@ struct Path {
 // listed.
 std::span<const Path> availablePaths();
 
-// The path encode() and decode() use, chosen once from the processor's features.
-const Path& fastestPath();
+// The path encode() and decode() run: the last of availablePaths().
+const Path& activePath();
 
 }  // namespace tessaly::base64

@@ -1,9 +1,6 @@
-// What the processor offers, asked once; every fast path chooses by this and nothing else.
+// What the processor offers, asked once; every path offer (engines/common/paths.h) chooses by
+// this and nothing else.
 #pragma once
-
-#include <array>
-#include <cstddef>
-#include <span>
 
 namespace tessaly::cpu {
 
@@ -22,19 +19,5 @@ struct Features {
 
 // Detected on the first call and cached; safe to call from any thread at any time.
 const Features& features();
-
-// The ways an engine can run on this processor, the portable one first and the fastest last.
-// Each engine builds its list once, from features(), and dispatches to fastest().
-template <typename Path, std::size_t Capacity>
-class PathList {
-public:
-    void add(const Path& path) { paths_[count_++] = path; }
-    std::span<const Path> all() const { return {paths_.data(), count_}; }
-    const Path& fastest() const { return paths_[count_ - 1]; }
-
-private:
-    std::array<Path, Capacity> paths_{};
-    std::size_t count_ = 0;
-};
 
 }  // namespace tessaly::cpu

@@ -1,8 +1,12 @@
 // Wiping secrets from memory in a way the optimiser may not drop.
 #pragma once
 
+#include "engines/common/isa.h"
+
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <span>
 
 namespace tessaly {
 
@@ -21,5 +25,20 @@ void wipeObject(T& object) {
 // Zeroes an area as wipe does, but in wider stores where the processor has them: the stack
 // scrub of the exports, which runs on every keyed call.
 void zeroStackArea(void* area, std::size_t size);
+
+// The ways zeroStackArea stores: "plain" (wipe) always, "avx2" and "avx512" where the processor
+// has them; the last runs (see engines/common/paths.h).
+namespace zeroing {
+struct Path {
+    const char* name;
+    void (*zero)(void* area, std::size_t size);
+};
+std::span<const Path> availablePaths();
+const Path& activePath();
+#if TESSALY_X86
+std::optional<Path> avx2Path();    // wipe_avx2.cpp
+std::optional<Path> avx512Path();  // wipe_avx512.cpp
+#endif
+}  // namespace zeroing
 
 }  // namespace tessaly

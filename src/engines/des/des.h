@@ -19,7 +19,7 @@ constexpr std::size_t blockSize = 8;
 // A P permutation: output bit i (1 to 32, most significant first) takes input bit table[i - 1].
 using PTable = std::array<std::uint8_t, 32>;
 
-// FIPS 46-3 P, for tests that compare the engine with standard DES.
+// FIPS 46-3 P, from which the library's is made.
 inline constexpr PTable standardP = {16, 7,  20, 21, 29, 12, 28, 17, 1,  15, 23,
                                      26, 5,  18, 31, 10, 2,  8,  24, 14, 32, 27,
                                      3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
@@ -32,17 +32,25 @@ inline constexpr PTable libraryP = [] {
     return p;
 }();
 
-// The combined S-box and P tables (SP tables) are generated at compile time from the FIPS
-// S-boxes and the P table given here.
-// How whole blocks are run: "tables" (SP tables, any count of blocks) always, and
-// "bitsliced-avx512" where the processor has AVX-512: 512 blocks at a time as 64 bit planes,
-// the S-boxes computed by ternary logic, no table and no branch on key or data. The engines
-// run each whole batch of 512 bitsliced where they can and the rest on the tables; both give
-// the same bytes.
-enum class BlockPath { tables, bitsliced };
-bool bitslicedAvailable();
-const char* fastestPathName();
+// The ways whole blocks are run, for the engines of one P: "tables" (SP tables generated at
+// compile time from the FIPS S-boxes and P, four blocks interleaved) always, and
+// "bitsliced-avx512" where the processor has AVX-512: each whole batch of 512 blocks as 64 bit
+// planes, the S-boxes computed by ternary logic, no table and no branch on key or data, and the
+// rest on the tables. Both give the same bytes. run takes the round keys of each pass (one, or
+// three for triple DES) and runs every block through them.
+template <const PTable& P>
+struct BasicPath {
+    const char* name;
+    void (*run)(std::uint8_t* blocks, std::size_t blockCount, const std::uint32_t* const* passKeys,
+                const Direction* passDirections, int passes);
+};
 inline constexpr std::size_t bitslicedBatch = 512;
+
+// Every path this processor runs, tables first, and the one the engines run: the last.
+template <const PTable& P>
+std::span<const BasicPath<P>> availablePathsFor();
+template <const PTable& P>
+const BasicPath<P>& activePathFor();
 
 template <const PTable& P>
 class BasicDesEngine {
@@ -52,8 +60,8 @@ public:
     void setKey(std::span<const std::uint8_t, keySize> key);
     // Transforms blockCount whole blocks in place.
     void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const;
-    // The same on the tables alone, or with the bitsliced path where available.
-    void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction, BlockPath path) const;
+    // The same on the given path.
+    void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction, const BasicPath<P>& path) const;
 
     // Round keys as the round function uses them: for round n, the S-box groups 1, 3, 5, 7
     // (one byte each, low 6 bits) in roundKeys[2n] and groups 2, 4, 6, 8 in roundKeys[2n + 1].
@@ -68,13 +76,17 @@ public:
     static constexpr std::size_t keySize = 16;  // the first key, then the second
     void setKey(std::span<const std::uint8_t, keySize> key);
     void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const;
-    void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction, BlockPath path) const;
+    void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction, const BasicPath<P>& path) const;
 
     BasicDesEngine<P> first, second;
 };
 
 using DesEngine = BasicDesEngine<libraryP>;
 using TripleDesEngine = BasicTripleDesEngine<libraryP>;
+using Path = BasicPath<libraryP>;
+inline std::span<const Path> availablePaths() { return availablePathsFor<libraryP>(); }
+inline const Path& activePath() { return activePathFor<libraryP>(); }
+// Built only by the tests (tests/common/standard_des.cpp), to compare with standard DES.
 using StandardDesEngine = BasicDesEngine<standardP>;
 using StandardTripleDesEngine = BasicTripleDesEngine<standardP>;
 

@@ -6,30 +6,28 @@
 // branch or address depends on a value derived from the exponent (the final reduction and the
 // result's length included). Not so for an even modulus, whose long division branches on the
 // values: RSA moduli are odd.
+//
+// This file holds the portable path and the engine over the registry of paths (see
+// engines/common/paths.h); the batch paths are rsa_avx2.cpp (four at a time) and rsa_ifma.cpp
+// (eight).
 #include "engines/rsa/rsa.h"
+
+#include "engines/common/paths.h"
+#include "engines/common/wipe.h"
+#include "engines/rsa/rsa_paths.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
 
-#include "engines/common/cpu_features.h"
-#include "engines/common/wipe.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#define TESSALY_RSA_AVX2 1
-#include <immintrin.h>
-#endif
-
 namespace tessaly::rsa {
 namespace {
 
-using Limb = std::uint32_t;
-using Wide = std::uint64_t;
-
 constexpr Limb billion = 1000000000;  // 10^9 < 2^32: nine decimal digits per step
 
-// All ones when a == b, else zero; a ^ b must be below 2^31.
-constexpr Limb equalMask(Limb a, Limb b) { return 0 - (((a ^ b) - 1) >> 31); }
+
+
+}  // namespace
 
 // Drops leading zero limbs without a branch on their values: results of the exponentiation
 // pass through here.
@@ -41,6 +39,8 @@ void trim(Natural& a) {
     }
     a.size = static_cast<int>(size);
 }
+
+namespace {
 
 // a = a * factor + addend
 void multiplyAdd(Natural& a, Limb factor, Limb addend) {
@@ -113,6 +113,9 @@ void remainderLong(const Limb* u, int uSize, const Limb* v, int vSize, Limb* r) 
     r[vSize - 1] = un[vSize - 1] >> shift;
 }
 
+
+}  // namespace
+
 // -m0^-1 mod 2^32 for odd m0, by Newton's iteration: each step doubles the correct low bits.
 Limb negatedInverse(Limb m0) {
     Limb x = m0;  // right to 3 bits, since m0 * m0 = 1 mod 8 for odd m0
@@ -167,6 +170,8 @@ Natural powerOfTwoModulo(int k, const Natural& m) {
     return result;
 }
 
+namespace {
+
 // ---- Montgomery arithmetic for an odd modulus of n limbs ----------------------------------
 
 // r = a * b / R mod m, R = 2^(32n), for a, b < m (coarsely integrated operand scanning).
@@ -200,22 +205,7 @@ void montgomeryMultiply(Limb* r, const Limb* a, const Limb* b, const Limb* m, Li
     for (int i = 0; i < n; ++i) r[i] = t[i];
 }
 
-// The exponent in windows of four bits from the top of its top limb, zero windows included:
-// start(w) takes the table entry of the first window, then each further window squares four
-// times and multiplies by its entry. Which operations run depends on the limb count only.
-constexpr int windowBits = 4;
-constexpr int windowEntries = 1 << windowBits;  // b^0 ... b^15
 
-template <typename Start, typename Square, typename MultiplyBy>
-void fixedWindow(const Natural& exponent, Start start, Square square, MultiplyBy multiplyBy) {
-    const auto window = [&](int low) { return exponent.limbs[low / 32] >> (low % 32) & (windowEntries - 1); };
-    int low = 32 * exponent.size - windowBits;
-    start(window(low));
-    for (low -= windowBits; low >= 0; low -= windowBits) {
-        for (int k = 0; k < windowBits; ++k) square();
-        multiplyBy(window(low));
-    }
-}
 
 // out = table[index] (n limbs), reading every entry alike.
 // (Limb by limb in a register, as in selectBatchEntry: out may alias the table.)
@@ -314,17 +304,8 @@ Natural powerPlain(const Natural& base, const Natural& exponent, const Natural& 
     return accumulator;
 }
 
-// ---- four at a time: AVX2, 28-bit limbs in 64-bit lanes ------------------------------------
 
-constexpr int radixBits = 28;
-constexpr Limb radixMask = (Limb{1} << radixBits) - 1;
-constexpr int maxBatchLimbs = 16;  // 16 * 28 = 448 >= 426 + 2
-
-// Eight at a time (below): 52-bit limbs.
-constexpr int wideRadixBits = 52;
-constexpr std::uint64_t wideRadixMask = (std::uint64_t{1} << wideRadixBits) - 1;
-constexpr int maxWideLimbs = 9;  // 9 * 52 = 468 >= 426 + 2
-constexpr int wideLanes = 8;
+}  // namespace
 
 // Digit j of x in radix 2^bits (bits <= 52), and back: digit added in at position j.
 std::uint64_t radixDigit(const Natural& x, int bits, int j) {
@@ -335,7 +316,7 @@ std::uint64_t radixDigit(const Natural& x, int bits, int j) {
     return v & ((std::uint64_t{1} << bits) - 1);
 }
 
-[[maybe_unused]] void addRadixDigit(Natural& x, int bits, int j, std::uint64_t digit) {
+void addRadixDigit(Natural& x, int bits, int j, std::uint64_t digit) {
     const int bit = bits * j, word = bit / 32, offset = bit % 32;
     const auto add = [&](int i, std::uint64_t part) {
         if (i < maxLimbs) x.limbs[i] |= static_cast<Limb>(part);
@@ -348,251 +329,28 @@ std::uint64_t radixDigit(const Natural& x, int bits, int j) {
 
 Limb radixLimb(const Natural& x, int j) { return static_cast<Limb>(radixDigit(x, radixBits, j)); }
 
-#ifdef TESSALY_RSA_AVX2
+namespace {
 
-#define TESSALY_AVX2 __attribute__((target("avx2")))
-constexpr int lanes = 4;
-
-struct BatchVectors {
-    int limbs;
-    __m256i modulus[maxBatchLimbs];
-    __m256i inverse, mask;
-};
-
-// r = a * b / R mod m, below 2m, for a and b below 2m; all limbs normalised to 28 bits. The
-// column sums stay below 2L * 2^56 <= 2^61, so carries wait until the end. r may be a or b.
-TESSALY_AVX2 void montgomeryMultiplyBatch(__m256i* r, const __m256i* a, const __m256i* b,
-                                          const BatchVectors& k) {
-    const int n = k.limbs;
-    __m256i t[2 * maxBatchLimbs];
-    for (int i = 0; i < 2 * n; ++i) t[i] = _mm256_setzero_si256();
-    for (int i = 0; i < n; ++i) {
-        const __m256i bi = b[i];
-        for (int j = 0; j < n; ++j) t[i + j] = _mm256_add_epi64(t[i + j], _mm256_mul_epu32(a[j], bi));
-        const __m256i u = _mm256_and_si256(_mm256_mul_epu32(t[i], k.inverse), k.mask);
-        for (int j = 0; j < n; ++j) t[i + j] = _mm256_add_epi64(t[i + j], _mm256_mul_epu32(k.modulus[j], u));
-        t[i + 1] = _mm256_add_epi64(t[i + 1], _mm256_srli_epi64(t[i], radixBits));  // t[i] is 0 mod 2^28
-    }
-    __m256i carry = _mm256_setzero_si256();
-    for (int j = 0; j < n; ++j) {
-        const __m256i v = _mm256_add_epi64(t[n + j], carry);
-        r[j] = _mm256_and_si256(v, k.mask);
-        carry = _mm256_srli_epi64(v, radixBits);
-    }
-}
-
-TESSALY_AVX2 __m256i broadcast(Limb value) { return _mm256_set1_epi64x(static_cast<long long>(value)); }
-
-// out = table[index] (n limbs of four lanes), reading every entry alike.
-TESSALY_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[windowEntries][maxBatchLimbs], Limb index,
-                                   int n) {
-    // The entry's number counts up in a vector: broadcasting it from a general register each
-    // time goes through memory in two halves on i686, and the wide reload misses store forwarding.
-    // The masks come first and each limb is then gathered in a register: out may alias the
-    // table as far as the compiler knows, so a loop over entries outside would load and store
-    // out[j] each time.
-    const __m256i wanted = broadcast(index), step = broadcast(1);
-    __m256i entry = _mm256_setzero_si256();
-    __m256i masks[windowEntries];
-    for (Limb e = 0; e < windowEntries; ++e, entry = _mm256_add_epi64(entry, step))
-        masks[e] = _mm256_cmpeq_epi64(entry, wanted);
-    for (int j = 0; j < n; ++j) {
-        __m256i limb = _mm256_setzero_si256();
-        for (Limb e = 0; e < windowEntries; ++e) limb = _mm256_or_si256(limb, _mm256_and_si256(table[e][j], masks[e]));
-        out[j] = limb;
-    }
-}
-
-// results[0..3] = bases[0..3]^exponent mod modulus.
-TESSALY_AVX2 void powerBatch(const BatchKey& key, const Natural& exponent, const Natural& modulus,
-                             const Natural* bases, Natural* results) {
-    BatchVectors k;
-    k.limbs = key.limbs;
-    for (int j = 0; j < key.limbs; ++j) k.modulus[j] = broadcast(key.modulus[j]);
-    k.inverse = broadcast(key.inverse);
-    k.mask = broadcast(radixMask);
-    const int n = key.limbs;
-
-    __m256i base[maxBatchLimbs], rSquared[maxBatchLimbs];
-    for (int j = 0; j < n; ++j) {
-        base[j] = _mm256_set_epi64x(radixLimb(bases[3], j), radixLimb(bases[2], j), radixLimb(bases[1], j),
-                                    radixLimb(bases[0], j));
-        rSquared[j] = broadcast(key.rSquared[j]);
-    }
-    __m256i one[maxBatchLimbs];
-    for (int j = 0; j < n; ++j) one[j] = _mm256_setzero_si256();
-    one[0] = broadcast(1);
-    __m256i table[windowEntries][maxBatchLimbs];  // b^0 ... b^15 in Montgomery form
-    montgomeryMultiplyBatch(table[0], one, rSquared, k);
-    montgomeryMultiplyBatch(table[1], base, rSquared, k);
-    for (int i = 2; i < windowEntries; ++i) montgomeryMultiplyBatch(table[i], table[i - 1], table[1], k);
-
-    __m256i accumulator[maxBatchLimbs], entry[maxBatchLimbs];
-    fixedWindow(
-        exponent, [&](Limb window) { selectBatchEntry(accumulator, table, window, n); },
-        [&] { montgomeryMultiplyBatch(accumulator, accumulator, accumulator, k); },
-        [&](Limb window) {
-            selectBatchEntry(entry, table, window, n);
-            montgomeryMultiplyBatch(accumulator, accumulator, entry, k);
-        });
-    montgomeryMultiplyBatch(accumulator, accumulator, one, k);
-
-    alignas(32) std::uint64_t limbs[maxBatchLimbs][lanes];
-    for (int j = 0; j < n; ++j) _mm256_store_si256(reinterpret_cast<__m256i*>(limbs[j]), accumulator[j]);
-    _mm256_zeroupper();  // later SSE code must not pay for dirty upper halves
-
-    for (int lane = 0; lane < lanes; ++lane) {
-        Natural& x = results[lane];
-        x = Natural{};
-        for (int j = 0; j < n; ++j) addRadixDigit(x, radixBits, j, limbs[j][lane]);
-        subtractIfNotBelow(x.limbs.data(), modulus.limbs.data(), maxLimbs, 0);  // the result is below 2m
-        x.size = maxLimbs;
-        trim(x);
-    }
-}
-
-// ---- eight at a time: AVX-512 IFMA, 52-bit limbs in 64-bit lanes ---------------------------
-
-#define TESSALY_IFMA __attribute__((target("avx512f,avx512ifma,avx2")))
-
-struct WideVectors {
-    int limbs;
-    __m512i modulus[maxWideLimbs];
-    __m512i inverse, mask;
-};
-
-// x >> 52 per lane. (The zero-masked form: GCC 12's plain one starts from an undefined
-// vector and warns about it.)
-TESSALY_IFMA inline __m512i shiftOutLimb(__m512i x) {
-    return _mm512_maskz_srli_epi64(static_cast<__mmask8>(0xFF), x, wideRadixBits);
-}
-
-// r = a * b / R mod m, below 2m, for a and b below 2m with 52-bit limbs. The instructions
-// take the low 52 bits of each operand and add the low or high 52 bits of the product; a
-// column receives at most 4L such halves, below 2^58, so carries wait until the end.
-// N is the limb count, so that the columns live in registers.
-template <int N>
-TESSALY_IFMA void montgomeryMultiplyWide(__m512i* r, const __m512i* a, const __m512i* b, const WideVectors& k) {
-    constexpr int n = N;
-    const __m512i zero = _mm512_setzero_si512();
-    __m512i t[2 * maxWideLimbs + 1];
-    for (int i = 0; i <= 2 * n; ++i) t[i] = zero;
-    for (int i = 0; i < n; ++i) {
-        const __m512i bi = b[i];
-        for (int j = 0; j < n; ++j) {
-            t[i + j] = _mm512_madd52lo_epu64(t[i + j], a[j], bi);
-            t[i + j + 1] = _mm512_madd52hi_epu64(t[i + j + 1], a[j], bi);
-        }
-        const __m512i u = _mm512_madd52lo_epu64(zero, t[i], k.inverse);
-        for (int j = 0; j < n; ++j) {
-            t[i + j] = _mm512_madd52lo_epu64(t[i + j], k.modulus[j], u);
-            t[i + j + 1] = _mm512_madd52hi_epu64(t[i + j + 1], k.modulus[j], u);
-        }
-        t[i + 1] = _mm512_add_epi64(t[i + 1], shiftOutLimb(t[i]));  // t[i] is 0 mod 2^52
-    }
-    __m512i carry = zero;
-    for (int j = 0; j < n; ++j) {
-        const __m512i v = _mm512_add_epi64(t[n + j], carry);
-        r[j] = _mm512_and_si512(v, k.mask);
-        carry = shiftOutLimb(v);
-    }
-}
-
-using WideMultiply = void (*)(__m512i*, const __m512i*, const __m512i*, const WideVectors&);
-
-// wideMultiply[L - 1] multiplies numbers of L limbs.
-constexpr WideMultiply wideMultiply[] = {montgomeryMultiplyWide<1>, montgomeryMultiplyWide<2>, montgomeryMultiplyWide<3>,
-                                         montgomeryMultiplyWide<4>, montgomeryMultiplyWide<5>, montgomeryMultiplyWide<6>,
-                                         montgomeryMultiplyWide<7>, montgomeryMultiplyWide<8>, montgomeryMultiplyWide<9>};
-static_assert(std::size(wideMultiply) == maxWideLimbs);
-
-TESSALY_IFMA __m512i broadcastWide(std::uint64_t value) { return _mm512_set1_epi64(static_cast<long long>(value)); }
-
-// out = table[index] (n limbs of eight lanes), reading every entry alike.
-TESSALY_IFMA void selectWideEntry(__m512i* out, const __m512i (&table)[windowEntries][maxWideLimbs], Limb index,
-                                  int n) {
-    // The entry's number counts up in a vector, and the masks come first, as in selectBatchEntry.
-    const __m512i wanted = broadcastWide(index), step = broadcastWide(1);
-    __m512i entry = _mm512_setzero_si512();
-    __mmask8 masks[windowEntries];
-    for (Limb e = 0; e < windowEntries; ++e, entry = _mm512_add_epi64(entry, step))
-        masks[e] = _mm512_cmpeq_epi64_mask(entry, wanted);
-    for (int j = 0; j < n; ++j) {
-        __m512i limb = _mm512_setzero_si512();
-        for (Limb e = 0; e < windowEntries; ++e) limb = _mm512_mask_mov_epi64(limb, masks[e], table[e][j]);
-        out[j] = limb;
-    }
-}
-
-// results[0..7] = bases[0..7]^exponent mod modulus.
-TESSALY_IFMA void powerWide(const WideBatchKey& key, const Natural& exponent, const Natural& modulus,
-                            const Natural* bases, Natural* results) {
-    WideVectors k;
-    k.limbs = key.limbs;
-    for (int j = 0; j < key.limbs; ++j) k.modulus[j] = broadcastWide(key.modulus[j]);
-    k.inverse = broadcastWide(key.inverse);
-    k.mask = broadcastWide(wideRadixMask);
-    const int n = key.limbs;
-    const WideMultiply montgomeryMultiplyWide = wideMultiply[n - 1];
-
-    __m512i base[maxWideLimbs], rSquared[maxWideLimbs], one[maxWideLimbs];
-    for (int j = 0; j < n; ++j) {
-        alignas(64) std::uint64_t digits[wideLanes];
-        for (int lane = 0; lane < wideLanes; ++lane) digits[lane] = radixDigit(bases[lane], wideRadixBits, j);
-        base[j] = _mm512_load_si512(digits);
-        rSquared[j] = broadcastWide(key.rSquared[j]);
-        one[j] = _mm512_setzero_si512();
-    }
-    one[0] = broadcastWide(1);
-    __m512i table[windowEntries][maxWideLimbs];  // b^0 ... b^15 in Montgomery form
-    montgomeryMultiplyWide(table[0], one, rSquared, k);
-    montgomeryMultiplyWide(table[1], base, rSquared, k);
-    for (int i = 2; i < windowEntries; ++i) montgomeryMultiplyWide(table[i], table[i - 1], table[1], k);
-
-    __m512i accumulator[maxWideLimbs], entry[maxWideLimbs];
-    fixedWindow(
-        exponent, [&](Limb window) { selectWideEntry(accumulator, table, window, n); },
-        [&] { montgomeryMultiplyWide(accumulator, accumulator, accumulator, k); },
-        [&](Limb window) {
-            selectWideEntry(entry, table, window, n);
-            montgomeryMultiplyWide(accumulator, accumulator, entry, k);
-        });
-    montgomeryMultiplyWide(accumulator, accumulator, one, k);
-
-    alignas(64) std::uint64_t limbs[maxWideLimbs][wideLanes];
-    for (int j = 0; j < n; ++j) _mm512_store_si512(limbs[j], accumulator[j]);
-    _mm256_zeroupper();
-
-    for (int lane = 0; lane < wideLanes; ++lane) {
-        Natural& x = results[lane];
-        x = Natural{};
-        for (int j = 0; j < n; ++j) addRadixDigit(x, wideRadixBits, j, limbs[j][lane]);
-        subtractIfNotBelow(x.limbs.data(), modulus.limbs.data(), maxLimbs, 0);  // the result is below 2m
-        x.size = maxLimbs;
-        trim(x);
-    }
-}
-
-#endif  // TESSALY_RSA_AVX2
-
-// Whether odd moduli go to the four- and eight-at-a-time engines on this processor.
-bool fourAtATime() {
-#ifdef TESSALY_RSA_AVX2
-    return cpu::features().avx2;
-#else
-    return false;
+const cpu::PathList<Path, 3>& paths() {
+    static const cpu::PathList<Path, 3> list = [] {
+        cpu::PathList<Path, 3> list;
+        list.offer(portablePath());
+#if TESSALY_X86
+        list.offer(avx2Path());
+        list.offer(avx512IfmaPath());
 #endif
-}
-
-bool eightAtATime() {
-#ifdef TESSALY_RSA_AVX2
-    return cpu::features().avx2 && cpu::features().avx512ifma;
-#else
-    return false;
-#endif
+        return list;
+    }();
+    return list;
 }
 
 }  // namespace
+
+std::optional<Path> portablePath() { return Path{"portable", nullptr, nullptr}; }
+
+std::span<const Path> availablePaths() { return paths().all(); }
+
+const Path& activePath() { return paths().active(); }
 
 bool parse(std::string_view text, Natural& value) {
     value = Natural{};
@@ -650,50 +408,14 @@ ModularPower::ModularPower(const Natural& exponent, const Natural& modulus)
     if (!montgomery_) return;
     inverse_ = negatedInverse(modulus.limbs[0]);
     rSquared_ = powerOfTwoModulo(64 * modulus.size, modulus);
-    if (fourAtATime()) batch_.emplace(modulus);
-    if (eightAtATime()) wideBatch_.emplace(modulus);
+    if (activePath().prepare) activePath().prepare(batch_, modulus);
 }
 
 ModularPower::~ModularPower() { wipeObject(exponent_); }
 
-WideBatchKey::WideBatchKey(const Natural& m) : modulus{}, rSquared{} {
-    const int bits = 32 * m.size - std::countl_zero(m.limbs[m.size - 1]);
-    limbs = (bits + 2 + wideRadixBits - 1) / wideRadixBits;
-    for (int j = 0; j < limbs; ++j) modulus[j] = radixDigit(m, wideRadixBits, j);
-    // -m^-1 mod 2^64 by Newton's iteration from 3 correct bits, then its low 52 bits.
-    const std::uint64_t m0 = std::uint64_t{m.limbs[0]} | std::uint64_t{m.limbs[1]} << 32;
-    std::uint64_t x = m0;
-    for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;
-    inverse = (0 - x) & wideRadixMask;
-    const Natural r2 = powerOfTwoModulo(2 * wideRadixBits * limbs, m);
-    for (int j = 0; j < limbs; ++j) rSquared[j] = radixDigit(r2, wideRadixBits, j);
-}
-
-BatchKey::BatchKey(const Natural& m) : modulus{}, rSquared{} {
-    const int bits = 32 * m.size - std::countl_zero(m.limbs[m.size - 1]);
-    limbs = (bits + 2 + radixBits - 1) / radixBits;
-    for (int j = 0; j < limbs; ++j) modulus[j] = radixLimb(m, j);
-    inverse = negatedInverse(m.limbs[0]) & radixMask;  // its low 28 bits serve mod 2^28
-    const Natural r2 = powerOfTwoModulo(2 * radixBits * limbs, m);
-    for (int j = 0; j < limbs; ++j) rSquared[j] = radixLimb(r2, j);
-}
-
 void ModularPower::powerMany(const Natural* bases, Natural* results, std::size_t count) const {
-    std::size_t i = 0;
-#ifdef TESSALY_RSA_AVX2
-    if (wideBatch_)
-        for (; i + wideLanes <= count; i += wideLanes) powerWide(*wideBatch_, exponent_, modulus_, bases + i, results + i);
-    if (batch_) {
-        for (; i + lanes <= count; i += lanes) powerBatch(*batch_, exponent_, modulus_, bases + i, results + i);
-        if (count - i > 1) {
-            Natural paddedBases[lanes] = {}, paddedResults[lanes];
-            std::copy(bases + i, bases + count, paddedBases);
-            powerBatch(*batch_, exponent_, modulus_, paddedBases, paddedResults);
-            std::copy(paddedResults, paddedResults + (count - i), results + i);
-            return;
-        }
-    }
-#endif
+    const Path& path = activePath();
+    std::size_t i = montgomery_ && path.powerMany ? path.powerMany(batch_, exponent_, modulus_, bases, results, count) : 0;
     for (; i < count; ++i) results[i] = power(bases[i]);
 }
 
@@ -702,8 +424,6 @@ Natural ModularPower::power(const Natural& base) const {
         return powerMontgomery(base, exponent_, modulus_, rSquared_, inverse_);
     return powerPlain(base, exponent_, modulus_);
 }
-
-const char* powerPathName() { return eightAtATime() ? "avx512ifma" : fourAtATime() ? "avx2" : "portable"; }
 
 NumberOperation::NumberOperation(const char* exponentText, const char* modulusText)
     : keysWellFormed_(parse(exponentText ? exponentText : "", exponent_) &&

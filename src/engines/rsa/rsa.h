@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tessaly::rsa {
@@ -57,6 +58,26 @@ struct WideBatchKey {
     std::array<std::uint64_t, 9> rSquared;  // R^2 mod m, R = 2^(52L)
 };
 
+// What a batch path derives from an odd modulus once, for every number raised with the key.
+struct BatchKeys {
+    std::optional<BatchKey> four;
+    std::optional<WideBatchKey> eight;
+};
+
+// The ways powerMany runs: "portable" (one at a time) always, "avx2" (four at a time) where
+// the processor has AVX2, "avx512ifma" (eight, the rest four) where it also has AVX-512 IFMA.
+// prepare derives the keys from an odd modulus; powerMany raises the leading bases it can with
+// them and returns how many; the rest go one at a time. Both are null for "portable".
+struct Path {
+    const char* name;
+    void (*prepare)(BatchKeys& keys, const Natural& modulus);
+    std::size_t (*powerMany)(const BatchKeys& keys, const Natural& exponent, const Natural& modulus,
+                             const Natural* bases, Natural* results, std::size_t count);
+};
+// Every path this processor runs, in order, and the one the engine runs: the last.
+std::span<const Path> availablePaths();
+const Path& activePath();
+
 // x^e mod m for many x with one key: the modulus-dependent set-up is done once.
 class ModularPower {
 public:
@@ -68,21 +89,16 @@ public:
     // results[i] = power(bases[i]), for an odd modulus eight at a time with AVX-512 IFMA and
     // four at a time with AVX2.
     void powerMany(const Natural* bases, Natural* results, std::size_t count) const;
-    // Whether powerMany runs a batch engine.
-    bool batched() const { return batch_.has_value(); }
+    // Whether powerMany runs a batch path.
+    bool batched() const { return batch_.four.has_value(); }
 
 private:
     Natural exponent_, modulus_;
     bool montgomery_ = false;            // odd modulus
     std::uint32_t inverse_ = 0;          // -m^-1 mod 2^32
     Natural rSquared_;                   // R^2 mod m, R = 2^(32 * limbs)
-    std::optional<BatchKey> batch_;
-    std::optional<WideBatchKey> wideBatch_;
+    BatchKeys batch_;                    // for an odd modulus on a batch path
 };
-
-// The way powerMany runs on this processor: "avx512ifma" (eight at a time), "avx2" (four) or
-// "portable".
-const char* powerPathName();
 
 // The number operation of DoRSA with one key: checks in the order hosts see them (malformed
 // texts, then a number not below the modulus, then a zero exponent), then x^e mod m. Null key

@@ -31,6 +31,8 @@ struct Path {
     void (*rotate)(std::uint8_t*, std::size_t, std::size_t wholeBytes, unsigned bits, bool towardsStart);
     void (*substitute)(std::uint8_t*, std::size_t, bool inverse);
 };
+// Every path this processor runs, the plain one first, and the one the scramblers run (the last).
 std::span<const Path> availablePaths();
+const Path& activePath();
 
 }  // namespace tessaly::scramblers

@@ -33,10 +33,12 @@ void digest(std::span<const std::uint8_t> data, std::uint8_t* out);
 // all give the same state.
 using CompressFunction = void (*)(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
                                   std::size_t blockCount);
-struct CompressionPath {
+struct Path {
     const char* name;
     CompressFunction compress;
 };
-std::span<const CompressionPath> availablePaths();
+std::span<const Path> availablePaths();
+// The one the engine runs: the last.
+const Path& activePath();
 
 }  // namespace tessaly::sha256
