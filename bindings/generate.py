@@ -6,8 +6,8 @@ Usage: generate.py TABLE vb|python|java|csharp|mono-config OUTPUT
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import exports_table  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scripts"))
+import export_table  # noqa: E402  (the one reader of the table, shared with the build)
 
 # ---- Visual Basic 6 and VBA -------------------------------------------------------------------
 
@@ -112,7 +112,7 @@ def java(exports):
              "    Map<String, String[]> NAMES = Map.ofEntries("]
     entries = []
     for e in filter(callable_from_ffi, exports):
-        names = ", ".join(f'"{e.names[t][0]}"' if e.names[t] else "null" for t in exports_table.TARGETS)
+        names = ", ".join(f'"{e.names[t][0]}"' if e.names[t] else "null" for t in export_table.TARGETS)
         entries.append(f'        Map.entry("{e.symbol}", new String[] {{{names}}})')
     lines.append(",\n".join(entries) + ");")
     lines += ["",
@@ -173,7 +173,7 @@ def mono_config(exports):
 
 def main():
     table, kind, output = sys.argv[1:4]
-    exports = exports_table.read(table)
+    exports = export_table.read(table)
     text = {"vb": visual_basic, "python": python, "java": java, "csharp": csharp, "mono-config": mono_config}[kind](exports)
     Path(output).parent.mkdir(parents=True, exist_ok=True)
     Path(output).write_bytes(text.encode())

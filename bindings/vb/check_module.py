@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks a Visual Basic module of Declare statements against the export table and the
-32-bit .def, reading all three by itself (not through the generator), since no VB runtime
-runs here to find a wrong declaration by crashing.
+"""Checks a Visual Basic module of Declare statements against the export table (as the one
+reader of the table reads it) and the 32-bit .def, not through the generator that wrote the
+module, since no VB runtime runs here to find a wrong declaration by crashing.
 
 Usage: check_module.py MODULE.bas EXPORTS.TABLE EXPORTS.DEF
 Exit status 0 when every export is declared right in both branches, 1 otherwise (each fault
@@ -9,6 +9,10 @@ on its own line).
 """
 import re
 import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent.parent / "scripts"))
+import export_table  # noqa: E402
 
 DECLARE = re.compile(r'^Public Declare (PtrSafe )?(Sub|Function) (\w+) Lib "TessalyEn_M\.dll"(?: Alias "([^"]+)")? '
                      r'\((.*)\)(?: As (\w+))?$')
@@ -18,12 +22,8 @@ POINTER_SIZED = {"handle", "jni-env", "jni-object"}
 
 
 def table_rows(path):
-    rows = {}
-    for line in open(path):
-        fields = line.split()
-        if fields and not fields[0].startswith("#"):
-            rows[fields[0]] = (fields[1], fields[2], [f.split(":")[1] for f in fields[5:]])
-    return rows
+    """symbol -> (result word, the 32-bit names, argument words)."""
+    return {e.symbol: (e.result, e.names["win32"], [word for _, word in e.arguments]) for e in export_table.read(path)}
 
 
 def def_names(path):
@@ -66,7 +66,7 @@ def check(module, table, definitions):
                 continue
             declared[match.group(3)] = match
         for symbol, (result, win32, words) in rows.items():
-            if win32 == "-":
+            if not win32:
                 continue
             match = declared.pop(symbol, None)
             if match is None:
@@ -74,7 +74,7 @@ def check(module, table, definitions):
                 continue
             ptr_safe, kind, _, alias, argument_text, result_type = match.groups()
             name = alias or symbol
-            expected_name = symbol if win32 == "=" else win32.split(",")[0]
+            expected_name = win32[0]
             if name != expected_name or name not in exported:
                 faults.append(f"{branch}: {symbol} binds to {name}, the 32-bit DLL exports {expected_name}")
             arguments = [a.strip() for a in argument_text.split(",")] if argument_text.strip() else []
