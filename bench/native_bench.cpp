@@ -125,7 +125,8 @@ struct Row {
 
 std::vector<PeerRate> measurePeers(const std::vector<tessaly::bench::Peer>& peers, const Workload& w) {
     std::vector<PeerRate> rates;
-    for (const auto& peer : peers) rates.push_back({peer.library, peer.what, tessaly::bench::measure(peer.run, w.bytes)});
+    for (const auto& peer : peers)
+        rates.push_back({peer.library, peer.what, tessaly::bench::measure(peer.run, w.bytes)});
     return rates;
 }
 
@@ -135,7 +136,8 @@ std::vector<PeerRate> measurePeers(const std::vector<tessaly::bench::Peer>& peer
 std::vector<PeerRate> peersWithoutAesNi(const std::string& row) {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {};
-    const std::string command = std::string("OPENSSL_ia32cap='~0x200000000000000' '") + self + "' --peers '" + row + "'";
+    const std::string command =
+        std::string("OPENSSL_ia32cap='~0x200000000000000' '") + self + "' --peers '" + row + "'";
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) return {};
     std::vector<PeerRate> rates;
@@ -168,16 +170,18 @@ Rate nativeWithoutAesNi(const Workload& w) {
     const auto direction = decipher ? tessaly::Direction::decipher : tessaly::Direction::encipher;
     const std::size_t keyLength = static_cast<std::size_t>(std::stoi(w.name.substr(std::strlen("DoAES-")))) / 8;
     std::vector<std::uint8_t> data(w.bytes, 0x5A), key(keyLength, 0x4B);
-    return tessaly::bench::measure([&] {
-        path->keyAndCrypt(key.data(), key.size(), direction, data.data(), data.size() / tessaly::aes::blockSize,
-                          nullptr, 0);
-    }, w.bytes);
+    return tessaly::bench::measure(
+        [&] {
+            path->keyAndCrypt(key.data(), key.size(), direction, data.data(), data.size() / tessaly::aes::blockSize,
+                              nullptr, 0);
+        },
+        w.bytes);
 }
 
 std::string payloadOf(const Workload& w) {
     return w.bytes == tessaly::bench::megabyte ? "1 MiB"
-           : w.bytes >= 10000                 ? std::to_string(w.bytes / 1000) + " KB"
-                                              : std::to_string(w.bytes) + " B";
+           : w.bytes >= 10000                  ? std::to_string(w.bytes / 1000) + " KB"
+                                               : std::to_string(w.bytes) + " B";
 }
 
 // MB/s, or for small payloads ns per call; with the spread of the runs where asked.
@@ -230,7 +234,9 @@ void printTable(const std::vector<std::string>& columns, const std::vector<Row>&
         std::vector<std::string> cells = {w.name, payloadOf(w)};
         for (const Rate& dll : row.dlls) cells.push_back(shownWithSpread(w, dll));
         cells.push_back(shownWithSpread(w, row.native));
-        cells.push_back(peer == nullptr ? "-" : peer->library == peer->what ? peer->library : peer->library + " " + peer->what);
+        cells.push_back(peer == nullptr               ? "-"
+                        : peer->library == peer->what ? peer->library
+                                                      : peer->library + " " + peer->what);
         cells.push_back(peer == nullptr ? "-" : shownWithSpread(w, peer->rate));
         for (const Rate& dll : row.dlls) cells.push_back(ratio(dll.median, peer == nullptr ? 0 : peer->rate.median));
         if (nativeRatio) cells.push_back(ratio(row.native.median, peer == nullptr ? 0 : peer->rate.median));
@@ -301,7 +307,8 @@ void writeChart(const char* file, const std::vector<std::string>& columns, const
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"" << height
         << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"18\" font-size=\"13\">TessalyEn_M.dll over the fastest peer library (log scale; right of 1.0 is faster)</text>\n"
+        << "<text x=\"10\" y=\"18\" font-size=\"13\">TessalyEn_M.dll over the fastest peer library (log scale; right "
+           "of 1.0 is faster)</text>\n"
         << "<text x=\"10\" y=\"34\" fill=\"#555\">" << escaped(machine()) << "</text>\n";
     for (double r = lowest; r <= highest; r *= 2) {
         svg << "<line x1=\"" << x(r) << "\" y1=\"" << top - 4 << "\" x2=\"" << x(r) << "\" y2=\"" << height - 40
@@ -319,8 +326,9 @@ void writeChart(const char* file, const std::vector<std::string>& columns, const
             const double r = row->dlls[c].median / peer;
             if (row->dlls[c].median > 0) {
                 const double from = std::min(x(1), x(r)), to = std::max(x(1), x(r));
-                svg << "<rect x=\"" << from << "\" y=\"" << y + c * barHeight << "\" width=\"" << std::max(to - from, 1.0)
-                    << "\" height=\"" << barHeight - 1 << "\" fill=\"" << colours[c % 3] << "\"/>\n";
+                svg << "<rect x=\"" << from << "\" y=\"" << y + c * barHeight << "\" width=\""
+                    << std::max(to - from, 1.0) << "\" height=\"" << barHeight - 1 << "\" fill=\"" << colours[c % 3]
+                    << "\"/>\n";
                 char label[16];
                 std::snprintf(label, sizeof label, "%.2f", r);
                 svg << "<text x=\"" << to + 3 << "\" y=\"" << y + c * barHeight + barHeight - 2 << "\" font-size=\"8\">"
@@ -406,15 +414,18 @@ int main(int argc, char** argv) {
         rows.push_back(std::move(row));
         std::fprintf(stderr, "measured %s\n", w.name.c_str());
     }
-    std::printf("MB/s for 1 MiB payloads, ns per call for small ones: the median of %d runs, with the\n"
-                "slowest and fastest run in brackets. Each row's figures come from the same minute.\n"
-                "The ratio is the DLL's speed over the fastest peer's (above 1: faster).\n\n",
-                tessaly::bench::runsPerFigure);
+    std::printf(
+        "MB/s for 1 MiB payloads, ns per call for small ones: the median of %d runs, with the\n"
+        "slowest and fastest run in brackets. Each row's figures come from the same minute.\n"
+        "The ratio is the DLL's speed over the fastest peer's (above 1: faster).\n\n",
+        tessaly::bench::runsPerFigure);
     printTable(columns, rows);
     std::printf("\nEvery peer's median:\n\n");
     printPeerTable(rows);
-    std::printf("\nDoRSA per group is the 64-group figure / 64. For scale, the decimal arithmetic takes "
-                "%.0f us for one group.\n", decimalMicrosecondsPerGroup());
+    std::printf(
+        "\nDoRSA per group is the 64-group figure / 64. For scale, the decimal arithmetic takes "
+        "%.0f us for one group.\n",
+        decimalMicrosecondsPerGroup());
     if (chart != nullptr) writeChart(chart, columns, rows);
 
     if (portable) {

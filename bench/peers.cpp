@@ -66,8 +66,9 @@ std::shared_ptr<Botan::BlockCipher> botanCipher(const char* name, const std::vec
 // The four bytes of RSA group g as the decimal text DoRSA reads them from.
 void groupText(const Buffers& b, std::size_t g, char (&text)[16]) {
     const std::uint8_t* group = b.rsaData.data() + 4 * g;
-    std::snprintf(text, sizeof text, "%lu",
-                  static_cast<unsigned long>(std::uint32_t{group[0]} << 24 | group[1] << 16 | group[2] << 8 | group[3]));
+    std::snprintf(
+        text, sizeof text, "%lu",
+        static_cast<unsigned long>(std::uint32_t{group[0]} << 24 | group[1] << 16 | group[2] << 8 | group[3]));
 }
 
 // The same work as DoRSA direction 0: each group's text read, raised, written as text.
@@ -161,7 +162,8 @@ std::map<std::string, std::vector<Peer>> peers(Buffers& b) {
     const auto aes = [&](int keyBits, bool decipher) -> std::pair<const std::string, std::vector<Peer>> {
         const std::string bits = std::to_string(keyBits);
         const std::size_t keyLength = static_cast<std::size_t>(keyBits / 8);
-        const auto ossl = std::make_shared<OpenSslCipher>(("AES-" + bits + "-ECB").c_str(), key.data(), decipher ? 0 : 1);
+        const auto ossl =
+            std::make_shared<OpenSslCipher>(("AES-" + bits + "-ECB").c_str(), key.data(), decipher ? 0 : 1);
         const auto botan = botanCipher(("AES-" + bits).c_str(), key, keyLength);
         std::function<void()> cpp;
         if (decipher) {
@@ -257,8 +259,7 @@ std::map<std::string, std::vector<Peer>> peers(Buffers& b) {
                                      new CryptoPP::Base64Decoder(new CryptoPP::ArraySink(out, 2 * megabyte)));
            }}}},
         {"SHA_256",
-         {{"OpenSSL", "EVP_Digest SHA-256",
-           [=] { EVP_Digest(data, megabyte, out, nullptr, EVP_sha256(), nullptr); }},
+         {{"OpenSSL", "EVP_Digest SHA-256", [=] { EVP_Digest(data, megabyte, out, nullptr, EVP_sha256(), nullptr); }},
           {"Botan", "SHA-256",
            [=] {
                botanSha->update(data, megabyte);

@@ -20,11 +20,11 @@ constexpr std::size_t megabyte = 1 << 20;
 
 // The exports the benchmarks call, once: (member of Exports, export name). The DLL side finds
 // each by its name, the native side takes its address.
-#define TESSALY_BENCH_EXPORTS(X)                                                           \
-    X(doBase64, DoBASE64) X(md5Ex, MD5_Ex) X(sha256, SHA_256) X(doDes, DoDES)              \
-    X(do3Des, Do3DES) X(doAes, DoAES) X(doBlowfish, DoBlowfish) X(exclusiveOr, Exclusive_OR) \
-    X(shiftData, Shift_Data) X(substitution, Substitution) X(matchPattern, MatchPattern_zk)  \
-    X(doRsa, DoRSA)
+#define TESSALY_BENCH_EXPORTS(X)                                                                                    \
+    X(doBase64, DoBASE64)                                                                                           \
+    X(md5Ex, MD5_Ex) X(sha256, SHA_256) X(doDes, DoDES) X(do3Des, Do3DES) X(doAes, DoAES) X(doBlowfish, DoBlowfish) \
+        X(exclusiveOr, Exclusive_OR) X(shiftData, Shift_Data) X(substitution, Substitution)                         \
+            X(matchPattern, MatchPattern_zk) X(doRsa, DoRSA)
 
 // The exports a benchmark calls, however they were found.
 struct Exports {
@@ -40,8 +40,8 @@ constexpr std::size_t rsaGroups = 64;
 
 struct Workload {
     std::string name;
-    std::size_t bytes;            // bytes of payload one call processes
-    std::function<void()> run;    // one call
+    std::size_t bytes;          // bytes of payload one call processes
+    std::function<void()> run;  // one call
 
     // Reported as the cost of one call rather than as throughput (small or odd payloads).
     bool perCall = false;
@@ -84,16 +84,13 @@ inline std::vector<Workload> workloads(const Exports& e, Buffers& b) {
                         }};
     };
     return {
-        {"DoBASE64 encode", megabyte,
-         [&] { e.doBase64(b.data.data(), megabyte, b.output.data(), 0, 0); }},
+        {"DoBASE64 encode", megabyte, [&] { e.doBase64(b.data.data(), megabyte, b.output.data(), 0, 0); }},
         {"DoBASE64 decode", megabyte,
          [&] {
-             e.doBase64(b.base64Text.data(), static_cast<std::int32_t>(b.base64Text.size()),
-                        b.output.data(), 0, 1);
+             e.doBase64(b.base64Text.data(), static_cast<std::int32_t>(b.base64Text.size()), b.output.data(), 0, 1);
          }},
         {"SHA_256", megabyte, [&] { e.sha256(b.data.data(), megabyte, b.output.data()); }},
-        {"MD5_Ex (MD5)", megabyte,
-         [&] { e.md5Ex(b.data.data(), megabyte, nullptr, 0, b.output.data()); }},
+        {"MD5_Ex (MD5)", megabyte, [&] { e.md5Ex(b.data.data(), megabyte, nullptr, 0, b.output.data()); }},
         {"MD5_Ex (HMAC-MD5)", hmacMessageSize,
          [&] { e.md5Ex(b.data.data(), hmacMessageSize, b.key.data(), 16, b.output.data()); }, true},
         aes(128, false),
@@ -120,8 +117,8 @@ inline std::vector<Workload> workloads(const Exports& e, Buffers& b) {
              e.doRsa(b.rsaData.data(), 4 * rsaGroups, b.output.data(), &length, rsaExponent, rsaModulus, 0);
          },
          true},
-        {"MatchPattern_zk", b.starText.size(),
-         [&] { e.matchPattern(b.starText.c_str(), b.starPattern.c_str()); }, true},
+        {"MatchPattern_zk", b.starText.size(), [&] { e.matchPattern(b.starText.c_str(), b.starPattern.c_str()); },
+         true},
     };
 }
 

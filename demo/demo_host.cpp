@@ -26,20 +26,21 @@ void showLibrary() {
     auto getPath = exportNamed<void(WINAPI*)(char*)>("GetDLLPath");
     char path[256];
     getPath(path);
-    std::printf("library   version %d, %d-bit, loaded from %s\n", getVersion(), static_cast<int>(8 * sizeof(void*)), path);
+    std::printf("library   version %d, %d-bit, loaded from %s\n", getVersion(), static_cast<int>(8 * sizeof(void*)),
+                path);
 }
 
 void showBase64() {
-    auto doBase64 = exportNamed<std::int32_t(WINAPI*)(const void*, std::int32_t, void*,
-                                                      std::int32_t, std::int32_t)>("DoBASE64");
+    auto doBase64 =
+        exportNamed<std::int32_t(WINAPI*)(const void*, std::int32_t, void*, std::int32_t, std::int32_t)>("DoBASE64");
     const char text[] = "Tessaly, byte for byte";
     char encoded[64] = {};
     char decoded[64] = {};
     const std::int32_t encodedLength =
         doBase64(text, static_cast<std::int32_t>(std::strlen(text)), encoded, sizeof encoded, 0);
     const std::int32_t decodedLength = doBase64(encoded, encodedLength, decoded, sizeof decoded, 1);
-    std::printf("Base64    \"%s\" -> %.*s -> \"%.*s\"\n", text, static_cast<int>(encodedLength),
-                encoded, static_cast<int>(decodedLength), decoded);
+    std::printf("Base64    \"%s\" -> %.*s -> \"%.*s\"\n", text, static_cast<int>(encodedLength), encoded,
+                static_cast<int>(decodedLength), decoded);
 }
 
 void printHex(const unsigned char* bytes, int count) {
@@ -48,8 +49,7 @@ void printHex(const unsigned char* bytes, int count) {
 
 void showDigests() {
     auto sha256 = exportNamed<void(WINAPI*)(const void*, std::uint32_t, void*)>("SHA_256");
-    auto md5Ex = exportNamed<void(WINAPI*)(const void*, std::uint32_t, const void*, std::int32_t,
-                                           void*)>("MD5_Ex");
+    auto md5Ex = exportNamed<void(WINAPI*)(const void*, std::uint32_t, const void*, std::int32_t, void*)>("MD5_Ex");
     const char text[] = "The quick brown fox jumps over the lazy dog";
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     unsigned char digest[32];
@@ -68,8 +68,7 @@ void showDigests() {
 // The road of one call: a record enciphered with a 16-byte key in mode 0, stored with its
 // length rounded up to 16, and deciphered later with mode 1 and that rounded length.
 void showAes() {
-    auto doAes = exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t,
-                                           std::int32_t)>("DoAES");
+    auto doAes = exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t, std::int32_t)>("DoAES");
     const char record[] = "customer 1042, balance 310.25";
     const unsigned char key[16] = {'a', ' ', '1', '6', '-', 'b', 'y', 't', 'e', ' ', 'k', 'e', 'y', '!', '!', '!'};
     const auto length = static_cast<std::int32_t>(std::strlen(record));
@@ -87,8 +86,8 @@ void showAes() {
 void showOtherCiphers() {
     auto doDes = exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t)>("DoDES");
     auto do3Des = exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t)>("Do3DES");
-    auto doBlowfish = exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t,
-                                                std::int32_t)>("DoBlowfish");
+    auto doBlowfish =
+        exportNamed<void(WINAPI*)(void*, std::int32_t, const void*, std::int32_t, std::int32_t)>("DoBlowfish");
     const unsigned char zeroKey[16] = {};
     unsigned char des[8] = {}, des3[8] = {}, blowfish[8] = {};
     doDes(des, 8, zeroKey, 0);
@@ -120,9 +119,10 @@ void showHelpers() {
     unsigned char chain[] = {1, 2, 3};
     exclusiveOr(chain, 3, 0, 1);
     std::printf(", back \"%s\"; Exclusive_OR chaining 1 2 3 -> %d %d %d\n", text, chain[0], chain[1], chain[2]);
-    std::printf("Numbers   div_zk(-7, 2) = %d, div_zk(5, 0) = %d, urightshift_zk(-8, 1) = %d, atof_zk(\"1.5D2\") = %g\n",
-                static_cast<int>(divide(-7, 2)), static_cast<int>(divide(5, 0)),
-                static_cast<int>(unsignedShift(-8, 1)), atof("1.5D2"));
+    std::printf(
+        "Numbers   div_zk(-7, 2) = %d, div_zk(5, 0) = %d, urightshift_zk(-8, 1) = %d, atof_zk(\"1.5D2\") = %g\n",
+        static_cast<int>(divide(-7, 2)), static_cast<int>(divide(5, 0)), static_cast<int>(unsignedShift(-8, 1)),
+        atof("1.5D2"));
     char upper[] = "Abc-xyz1";
     std::printf("Strings   inrstr_zk(\"abcabc\", \"bc\") = %d, toupper_zk(\"Abc-xyz1\") -> \"%s\"\n",
                 static_cast<int>(inrstr("abcabc", "bc")), toupper(upper));
@@ -132,8 +132,8 @@ void showHelpers() {
 }
 
 void showRsa() {
-    auto doRsa = exportNamed<std::int32_t(WINAPI*)(const void*, std::int32_t, void*, std::int32_t*,
-                                                  const char*, const char*, std::int32_t)>("DoRSA");
+    auto doRsa = exportNamed<std::int32_t(WINAPI*)(const void*, std::int32_t, void*, std::int32_t*, const char*,
+                                                   const char*, std::int32_t)>("DoRSA");
     const unsigned char letterA[4] = {0, 0, 0, 0x41};
     char line[64] = {};
     std::int32_t lineLength = 0;
@@ -141,8 +141,9 @@ void showRsa() {
     unsigned char back[8] = {};
     std::int32_t backLength = 0;
     const std::int32_t deciphered = doRsa(line, lineLength, back, &backLength, "2753", "3233", 1);
-    std::printf("RSA       00 00 00 41 with 17/3233 -> \"%s\" (code %d); with 2753/3233 -> %02x %02x %02x %02x (code %d)\n",
-                line, static_cast<int>(enciphered), back[0], back[1], back[2], back[3], static_cast<int>(deciphered));
+    std::printf(
+        "RSA       00 00 00 41 with 17/3233 -> \"%s\" (code %d); with 2753/3233 -> %02x %02x %02x %02x (code %d)\n",
+        line, static_cast<int>(enciphered), back[0], back[1], back[2], back[3], static_cast<int>(deciphered));
 }
 
 void showFiles() {

@@ -3,9 +3,8 @@
 #include "exports/export_entry.h"
 #include "exports/stack_scrub.h"
 
-TESSALY_EXPORT void TESSALY_API DoAES(std::uint8_t* buffer, std::int32_t length,
-                                      const std::uint8_t* key, std::int32_t keyLength,
-                                      std::int32_t mode) {
+TESSALY_EXPORT void TESSALY_API DoAES(std::uint8_t* buffer, std::int32_t length, const std::uint8_t* key,
+                                      std::int32_t keyLength, std::int32_t mode) {
     using namespace tessaly::formats;
     if (length < 1) return;
     // keyLength only selects the key size; mode 0 enciphers, every other mode deciphers.

@@ -3,9 +3,8 @@
 #include "exports/export_entry.h"
 #include "exports/stack_scrub.h"
 
-TESSALY_EXPORT void TESSALY_API DoBlowfish(std::uint8_t* buffer, std::int32_t length,
-                                           const std::uint8_t* key, std::int32_t keyLength,
-                                           std::int32_t mode) {
+TESSALY_EXPORT void TESSALY_API DoBlowfish(std::uint8_t* buffer, std::int32_t length, const std::uint8_t* key,
+                                           std::int32_t keyLength, std::int32_t mode) {
     using namespace tessaly::formats;
     // The key ends at its first zero byte or after 56 bytes; an empty one (keyLength 0 or
     // less, or a zero first byte) leaves the cipher unkeyed and is still used.

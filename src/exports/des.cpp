@@ -24,12 +24,12 @@ void cryptInPlace(Cipher cipher, std::uint8_t* buffer, std::int32_t length, cons
 
 }  // namespace
 
-TESSALY_EXPORT void TESSALY_API DoDES(std::uint8_t* buffer, std::int32_t length,
-                                      const std::uint8_t* key, std::int32_t mode) {
+TESSALY_EXPORT void TESSALY_API DoDES(std::uint8_t* buffer, std::int32_t length, const std::uint8_t* key,
+                                      std::int32_t mode) {
     cryptInPlace(Cipher::des, buffer, length, key, mode);
 }
 
-TESSALY_EXPORT void TESSALY_API Do3DES(std::uint8_t* buffer, std::int32_t length,
-                                       const std::uint8_t* key, std::int32_t mode) {
+TESSALY_EXPORT void TESSALY_API Do3DES(std::uint8_t* buffer, std::int32_t length, const std::uint8_t* key,
+                                       std::int32_t mode) {
     cryptInPlace(Cipher::tripleDes, buffer, length, key, mode);
 }

@@ -3,9 +3,8 @@
 #include "exports/export_entry.h"
 #include "exports/stack_scrub.h"
 
-TESSALY_EXPORT std::int32_t TESSALY_API DoRSA(const std::uint8_t* data, std::int32_t dataLength,
-                                              std::uint8_t* output, std::int32_t* outputLength,
-                                              const char* exponent, const char* modulus,
+TESSALY_EXPORT std::int32_t TESSALY_API DoRSA(const std::uint8_t* data, std::int32_t dataLength, std::uint8_t* output,
+                                              std::int32_t* outputLength, const char* exponent, const char* modulus,
                                               std::int32_t direction) {
     using namespace tessaly::formats;
     if (dataLength < 1) return 0;

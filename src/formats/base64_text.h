@@ -80,13 +80,13 @@ public:
 
 private:
     bool offend(std::uint64_t offset);
-    std::uint64_t offset_ = 0;       // of the next character
-    std::uint64_t newlineAt_ = 0;    // of the newline seen, when sawNewline_
+    std::uint64_t offset_ = 0;     // of the next character
+    std::uint64_t newlineAt_ = 0;  // of the newline seen, when sawNewline_
     std::uint64_t offending_ = 0;
-    std::uint8_t previousValue_ = 0; // of the character before, in the current group
-    int groupPosition_ = 0;          // 0 to 3
-    int pads_ = 0;                   // in the current group
-    bool ended_ = false;             // a padded group closed the text
+    std::uint8_t previousValue_ = 0;  // of the character before, in the current group
+    int groupPosition_ = 0;           // 0 to 3
+    int pads_ = 0;                    // in the current group
+    bool ended_ = false;              // a padded group closed the text
     bool sawNewline_ = false;
     bool failed_ = false;
 };

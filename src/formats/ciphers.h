@@ -31,9 +31,7 @@ bool acceptsKeySize(Cipher cipher, std::size_t keySize);
 
 // The AES key size that a host's keyLength selects: up to 16 gives 16, up to 24 gives 24,
 // anything above 32. All bytes of that size are read, whatever keyLength says.
-constexpr std::size_t aesKeySizeFor(std::int64_t keyLength) {
-    return keyLength <= 16 ? 16 : keyLength <= 24 ? 24 : 32;
-}
+constexpr std::size_t aesKeySizeFor(std::int64_t keyLength) { return keyLength <= 16 ? 16 : keyLength <= 24 ? 24 : 32; }
 
 // The Blowfish key among the first `available` bytes at key (at most 56 count): the bytes
 // before the first zero byte. Read byte by byte, so nothing past that zero byte is touched.
@@ -59,10 +57,11 @@ std::size_t cryptZeroPaddedRuns(std::uint8_t* buffer, std::size_t length, const 
 // The same where cryptBlocks(span) transforms one run of whole blocks in place.
 template <std::size_t BlockSize, typename CryptBlocks>
 std::size_t cryptZeroPaddedWith(std::uint8_t* buffer, std::size_t length, const CryptBlocks& cryptBlocks) {
-    return cryptZeroPaddedRuns<BlockSize>(buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
-        cryptBlocks(whole);
-        if (!last.empty()) cryptBlocks(last);
-    });
+    return cryptZeroPaddedRuns<BlockSize>(buffer, length,
+                                          [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
+                                              cryptBlocks(whole);
+                                              if (!last.empty()) cryptBlocks(last);
+                                          });
 }
 
 // A cipher keyed by these rules, for one direction. The key schedule lives inside (no heap)
@@ -101,12 +100,13 @@ private:
 // AES alone, as DoAES calls it: keyed as KeyedCipher keys it (key: 16, 24 or 32 bytes) and
 // run in the same call, so that a fast path keeps the schedule to itself (in registers where
 // it can) and a call on one block costs little more than its rounds. Returns the rounded length.
-inline std::size_t aesCryptZeroPadded(std::span<const std::uint8_t> key, Direction direction,
-                                      std::uint8_t* buffer, std::size_t length) {
-    return cryptZeroPaddedRuns<aes::blockSize>(buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
-        aes::keyAndCrypt(key.data(), key.size(), direction, whole.data(), whole.size() / aes::blockSize, last.data(),
-                         last.size() / aes::blockSize);
-    });
+inline std::size_t aesCryptZeroPadded(std::span<const std::uint8_t> key, Direction direction, std::uint8_t* buffer,
+                                      std::size_t length) {
+    return cryptZeroPaddedRuns<aes::blockSize>(
+        buffer, length, [&](std::span<std::uint8_t> whole, std::span<std::uint8_t> last) {
+            aes::keyAndCrypt(key.data(), key.size(), direction, whole.data(), whole.size() / aes::blockSize,
+                             last.data(), last.size() / aes::blockSize);
+        });
 }
 
 }  // namespace tessaly::formats

@@ -27,10 +27,17 @@ std::optional<std::string> unescaped(std::string_view name) {
         }
         if (++i == name.size()) return std::nullopt;
         switch (name[i]) {
-            case '\\': result += '\\'; break;
-            case 'n': result += '\n'; break;
-            case 'r': result += '\r'; break;
-            default: return std::nullopt;
+            case '\\':
+                result += '\\';
+                break;
+            case 'n':
+                result += '\n';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return result;
@@ -42,10 +49,14 @@ std::pair<std::string, bool> escapedName(std::string_view name) {
     if (name.find_first_of("\\\n\r") == std::string_view::npos) return {std::string(name), false};
     std::string result;
     for (const char c : name) {
-        if (c == '\\') result += "\\\\";
-        else if (c == '\n') result += "\\n";
-        else if (c == '\r') result += "\\r";
-        else result += c;
+        if (c == '\\')
+            result += "\\\\";
+        else if (c == '\n')
+            result += "\\n";
+        else if (c == '\r')
+            result += "\\r";
+        else
+            result += c;
     }
     return {result, true};
 }
@@ -72,7 +83,8 @@ std::optional<ListedDigest> readDigestLine(std::string_view line, std::size_t di
         hex = line.substr(close + 4);
     } else {
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || space + 2 > line.size() || (line[space + 1] != ' ' && line[space + 1] != '*'))
+        if (space == std::string_view::npos || space + 2 > line.size() ||
+            (line[space + 1] != ' ' && line[space + 1] != '*'))
             return std::nullopt;
         hex = line.substr(0, space);
         name = line.substr(space + 2);

@@ -115,8 +115,10 @@ std::size_t RsaTextLineReader::read(std::span<const std::uint8_t> text, std::uin
     const std::size_t size = heldSize_ + text.size();
     const auto at = [&](std::size_t i) { return i < heldSize_ ? held_[i] : text[i - heldSize_]; };
     std::size_t hold = 0;
-    if (size >= 1 && at(size - 1) == '\n') hold = size >= 2 && at(size - 2) == '\r' ? 2 : 1;
-    else if (size >= 1 && at(size - 1) == '\r') hold = 1;
+    if (size >= 1 && at(size - 1) == '\n')
+        hold = size >= 2 && at(size - 2) == '\r' ? 2 : 1;
+    else if (size >= 1 && at(size - 1) == '\r')
+        hold = 1;
     const std::size_t fed = size - hold;
     const std::size_t fromHeld = std::min(heldSize_, fed);
     std::size_t written = reader_.read(std::span<const std::uint8_t>(held_.data(), fromHeld), out);

@@ -73,10 +73,10 @@ private:
     std::array<char, rsa::maxDigits> digits_{};  // the token's significant digits
     std::size_t digitCount_ = 0;
     bool inToken_ = false;
-    bool malformed_ = false;       // a byte other than a digit, or too many digits
-    std::uint64_t offset_ = 0;     // of the next character
+    bool malformed_ = false;    // a byte other than a digit, or too many digits
+    std::uint64_t offset_ = 0;  // of the next character
     std::uint64_t tokenStart_ = 0;
-    std::uint64_t tokens_ = 0;     // non-empty tokens so far
+    std::uint64_t tokens_ = 0;  // non-empty tokens so far
     // Tokens wait in small batches, so that the engine can raise several at once.
     static constexpr std::size_t batch = 4;
     std::array<rsa::Natural, batch> numbers_{}, results_{};

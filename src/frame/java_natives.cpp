@@ -6,13 +6,11 @@
 #include "exports/export_entry.h"
 #include "platform.h"
 
-TESSALY_EXPORT jint JNICALL Java_Tessaly_GetDLLVersion(JNIEnv* /*environment*/,
-                                                       jobject /*object*/) {
+TESSALY_EXPORT jint JNICALL Java_Tessaly_GetDLLVersion(JNIEnv* /*environment*/, jobject /*object*/) {
     return GetDLLVersion();
 }
 
-TESSALY_EXPORT void JNICALL Java_Tessaly_GetDLLPath(JNIEnv* environment, jobject /*object*/,
-                                                    jobject holder) {
+TESSALY_EXPORT void JNICALL Java_Tessaly_GetDLLPath(JNIEnv* environment, jobject /*object*/, jobject holder) {
     char path[256];
     GetDLLPath(path);
 

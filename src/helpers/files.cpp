@@ -69,9 +69,7 @@ std::string fullPathOfMatch(const char* searched, const char* matchName) {
     return root + matchName;
 }
 
-bool isDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+bool isDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 // fullPath receives at most this many bytes, the zero included (MAX_PATH).
 constexpr std::size_t fullPathRoom = MAX_PATH;
@@ -96,8 +94,7 @@ TESSALY_EXPORT char* TESSALY_API NameFromPath_zk(const char* path) {
 
 // Text mode: CR LF arrives as LF and a Ctrl-Z byte ends the data. Reads in chunks of at most
 // 1024 bytes; buffer needs room for *size + 1 bytes.
-TESSALY_EXPORT std::int32_t TESSALY_API ReadFileString_zk(const char* fileName, char* buffer,
-                                                          std::int32_t* size) {
+TESSALY_EXPORT std::int32_t TESSALY_API ReadFileString_zk(const char* fileName, char* buffer, std::int32_t* size) {
     if (fileName == nullptr) return 1;
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) return 1;
@@ -184,8 +181,7 @@ TESSALY_EXPORT std::uint32_t TESSALY_API GetFileSize_zk(const char* name) {
     return found.nFileSizeLow;
 }
 
-TESSALY_EXPORT std::int32_t TESSALY_API CopyFile_zk(const char* source, const char* target,
-                                                    std::int32_t failIfExists) {
+TESSALY_EXPORT std::int32_t TESSALY_API CopyFile_zk(const char* source, const char* target, std::int32_t failIfExists) {
     return CopyFileA(source, target, (failIfExists & 0xFF) != 0) ? 1 : 0;  // a byte value
 }
 
@@ -202,10 +198,9 @@ TESSALY_EXPORT std::int32_t TESSALY_API GetFileCreationTime_zk(const char* name,
     if (!findFirst(name, found)) return 0;
     FILETIME local;
     SYSTEMTIME fields;
-    if (!FileTimeToLocalFileTime(&found.ftCreationTime, &local) || !FileTimeToSystemTime(&local, &fields))
-        return 0;
-    const std::pair<std::int32_t*, WORD> outputs[] = {{year, fields.wYear},   {month, fields.wMonth},
-                                                      {day, fields.wDay},     {hour, fields.wHour},
+    if (!FileTimeToLocalFileTime(&found.ftCreationTime, &local) || !FileTimeToSystemTime(&local, &fields)) return 0;
+    const std::pair<std::int32_t*, WORD> outputs[] = {{year, fields.wYear},     {month, fields.wMonth},
+                                                      {day, fields.wDay},       {hour, fields.wHour},
                                                       {minute, fields.wMinute}, {second, fields.wSecond}};
     for (const auto& [out, value] : outputs)
         if (out != nullptr) *out = value;

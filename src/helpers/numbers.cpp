@@ -24,9 +24,12 @@ std::size_t decimalPrefixLength(const char* text) {
     std::size_t digits = 0;
     bool point = false;
     for (;; ++i) {
-        if (isDigit(text[i])) ++digits;
-        else if (text[i] == '.' && !point) point = true;
-        else break;
+        if (isDigit(text[i]))
+            ++digits;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            break;
     }
     if (digits == 0) return 0;
     const std::size_t mantissaEnd = i;
@@ -120,8 +123,10 @@ TESSALY_EXPORT double TESSALY_API atof_zk(const char* text) {
     // strtod reads the point of the current locale: hand it that one, whatever the host set.
     const char point = *std::localeconv()->decimal_point;
     for (char& c : number) {
-        if (c == 'd' || c == 'D') c = 'e';
-        else if (c == '.') c = point;
+        if (c == 'd' || c == 'D')
+            c = 'e';
+        else if (c == '.')
+            c = point;
     }
     return std::strtod(number.c_str(), nullptr);
 }

@@ -41,8 +41,10 @@ const char* acceptClass(const char* q, char character) {
 // is not the text's end; returns the pattern position after the element, or null.
 const char* acceptElement(const char* p, char character) {
     switch (*p) {
-        case '?': return p + 1;
-        case '[': return acceptClass(p + 1, character);
+        case '?':
+            return p + 1;
+        case '[':
+            return acceptClass(p + 1, character);
         default:
             return upperAscii(character) == *p || lowerAscii(character) == *p ? p + 1 : nullptr;
     }

@@ -15,9 +15,9 @@ HWND asWindow(std::uintptr_t window) { return reinterpret_cast<HWND>(window); }
 
 }  // namespace
 
-TESSALY_EXPORT std::uintptr_t TESSALY_API ShellExecute_zk(std::uintptr_t window, const char* operation, const char* file,
-                                                         const char* parameters, const char* directory,
-                                                         std::int32_t showCommand) {
+TESSALY_EXPORT std::uintptr_t TESSALY_API ShellExecute_zk(std::uintptr_t window, const char* operation,
+                                                          const char* file, const char* parameters,
+                                                          const char* directory, std::int32_t showCommand) {
     return asInteger(ShellExecuteA(asWindow(window), operation, file, parameters, directory, showCommand));
 }
 

@@ -29,7 +29,8 @@ enum Result : std::int32_t { done = 0, keyNotOpened = 1, valueFailed = 2 };
 TESSALY_EXPORT std::int32_t TESSALY_API ReadRegistryKey_zk(const char* subKey, const char* valueName, char* buffer) {
     if (buffer == nullptr) return valueFailed;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | registryView, &key) != ERROR_SUCCESS) return keyNotOpened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | registryView, &key) != ERROR_SUCCESS)
+        return keyNotOpened;
     DWORD type = 0, size = valueRoom;
     const LONG status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
@@ -48,9 +49,11 @@ TESSALY_EXPORT std::int32_t TESSALY_API ReadRegistryKeyS_zk(const char* subKey, 
 
 // 0 stored, 1 the key cannot be opened (it is never created), 2 the value was not stored. A
 // null text stores the empty string.
-TESSALY_EXPORT std::int32_t TESSALY_API WriteRegistryKey_zk(const char* subKey, const char* valueName, const char* text) {
+TESSALY_EXPORT std::int32_t TESSALY_API WriteRegistryKey_zk(const char* subKey, const char* valueName,
+                                                            const char* text) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_SET_VALUE | registryView, &key) != ERROR_SUCCESS) return keyNotOpened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_SET_VALUE | registryView, &key) != ERROR_SUCCESS)
+        return keyNotOpened;
     const char* value = text ? text : "";
     const LONG status = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                        static_cast<DWORD>(std::strlen(value) + 1));

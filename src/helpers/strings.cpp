@@ -38,8 +38,7 @@ TESSALY_EXPORT std::int32_t TESSALY_API strlen_zk(const char* text) {
 TESSALY_EXPORT std::int32_t TESSALY_API strlenword_zk(const char* text) {
     const std::string_view view = textOf(text);
     std::int32_t characters = 0;
-    for (std::size_t i = 0; i < view.size(); ++characters)
-        i += static_cast<unsigned char>(view[i]) >= 0x81 ? 2 : 1;
+    for (std::size_t i = 0; i < view.size(); ++characters) i += static_cast<unsigned char>(view[i]) >= 0x81 ? 2 : 1;
     return characters;
 }
 
@@ -58,8 +57,7 @@ TESSALY_EXPORT void TESSALY_API setstrchar_zk(char* text, std::uint32_t index, s
     if (index < std::strlen(text)) text[index] = static_cast<char>(character & 0xFF);
 }
 
-TESSALY_EXPORT void TESSALY_API setstrchars_zk(char** textReference, std::uint32_t index,
-                                               std::int32_t character) {
+TESSALY_EXPORT void TESSALY_API setstrchars_zk(char** textReference, std::uint32_t index, std::int32_t character) {
     if (textReference != nullptr) setstrchar_zk(*textReference, index, character);
 }
 
@@ -69,8 +67,7 @@ TESSALY_EXPORT std::int32_t TESSALY_API strcmp_zk(const char* first, const char*
 }
 
 // Exported as _memcmp_zk@12.
-TESSALY_EXPORT std::int32_t TESSALY_API memcmp_zk(const void* first, const void* second,
-                                                  std::uint32_t count) {
+TESSALY_EXPORT std::int32_t TESSALY_API memcmp_zk(const void* first, const void* second, std::uint32_t count) {
     return count == 0 ? 0 : sign(std::memcmp(first, second, count));
 }
 

@@ -37,7 +37,9 @@ std::uint32_t writeDirectory(std::string directory, char* buffer, std::uint32_t 
     return static_cast<std::uint32_t>(directory.size());
 }
 
-std::uint32_t clampTo32Bits(ULONGLONG value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value); }
+std::uint32_t clampTo32Bits(ULONGLONG value) {
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+}
 
 // The native services the BIOS reader uses, looked up in ntdll by name.
 struct UnicodeString {
@@ -53,8 +55,8 @@ struct ObjectAttributes {
 };
 using RtlInitUnicodeStringFunction = VOID(NTAPI*)(UnicodeString*, PCWSTR);
 using NtOpenSectionFunction = LONG(NTAPI*)(PHANDLE, ACCESS_MASK, ObjectAttributes*);
-using NtMapViewOfSectionFunction = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER,
-                                                PSIZE_T, DWORD, ULONG, ULONG);
+using NtMapViewOfSectionFunction = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T,
+                                                DWORD, ULONG, ULONG);
 using NtUnmapViewOfSectionFunction = LONG(NTAPI*)(HANDLE, PVOID);
 
 template <typename Function>
@@ -130,7 +132,8 @@ TESSALY_EXPORT std::uint8_t TESSALY_API GetBiosInfo_zk(char* buffer) {
 
     UnicodeString name;
     initUnicodeString(&name, L"\\device\\physicalmemory");
-    ObjectAttributes attributes = {sizeof(ObjectAttributes), nullptr, &name, 0x40 /* case-insensitive */, nullptr, nullptr};
+    ObjectAttributes attributes = {sizeof(ObjectAttributes),    nullptr, &name,
+                                   0x40 /* case-insensitive */, nullptr, nullptr};
     HANDLE section = nullptr;
     if (openSection(&section, SECTION_MAP_READ, &attributes) < 0) return 0;
 
@@ -142,20 +145,21 @@ TESSALY_EXPORT std::uint8_t TESSALY_API GetBiosInfo_zk(char* buffer) {
         if (view != nullptr) unmapViewOfSection(GetCurrentProcess(), view);
         view = nullptr;
     };
-    const std::string text = tessaly::bios::readText([&](std::size_t i) -> std::optional<std::span<const std::uint8_t>> {
-        unmapView();
-        const tessaly::bios::Probe& probe = tessaly::bios::probes[i];
-        LARGE_INTEGER offset;
-        offset.QuadPart = probe.physicalAddress;
-        if (mapViewOfSection(section, GetCurrentProcess(), &view, 0, viewSize, &offset, &viewSize,
-                             1 /* shared */, 0, PAGE_READONLY) < 0) {
-            view = nullptr;
-            return std::nullopt;
-        }
-        if (probe.pageOffset >= viewSize) return std::nullopt;
-        return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(view) + probe.pageOffset,
-                                             viewSize - probe.pageOffset);
-    });
+    const std::string text =
+        tessaly::bios::readText([&](std::size_t i) -> std::optional<std::span<const std::uint8_t>> {
+            unmapView();
+            const tessaly::bios::Probe& probe = tessaly::bios::probes[i];
+            LARGE_INTEGER offset;
+            offset.QuadPart = probe.physicalAddress;
+            if (mapViewOfSection(section, GetCurrentProcess(), &view, 0, viewSize, &offset, &viewSize, 1 /* shared */,
+                                 0, PAGE_READONLY) < 0) {
+                view = nullptr;
+                return std::nullopt;
+            }
+            if (probe.pageOffset >= viewSize) return std::nullopt;
+            return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(view) + probe.pageOffset,
+                                                 viewSize - probe.pageOffset);
+        });
     unmapView();
     CloseHandle(section);
     std::memcpy(buffer, text.c_str(), text.size() + 1);

@@ -28,8 +28,8 @@ struct CipherCommand {
                      "encipher: the input rounded up to whole blocks, a short last block padded with zero bytes",
                      decipher, "-d,--decipher", "decipher: whole blocks in, every deciphered byte out");
         key.add(*command);
-        lengthOption =
-            command->add_option("--length", length, "with -d, write only the first N deciphered bytes")->option_text("N");
+        lengthOption = command->add_option("--length", length, "with -d, write only the first N deciphered bytes")
+                           ->option_text("N");
         addInputAndRun(*command, *this);
     }
 
@@ -39,8 +39,9 @@ struct CipherCommand {
         const std::size_t used = formats::blowfishKeyIn(keyBytes.data(), keyBytes.size()).size();
         if (cipher != formats::Cipher::blowfish || used == keyBytes.size()) return;
         if (used == 0)
-            warn("the key's first byte is zero, so Blowfish is keyed with none of its bytes and runs unkeyed, "
-                 "as DoBlowfish runs it");
+            warn(
+                "the key's first byte is zero, so Blowfish is keyed with none of its bytes and runs unkeyed, "
+                "as DoBlowfish runs it");
         else
             warn("the key's byte at offset " + std::to_string(used) + " is zero, so Blowfish is keyed with its first " +
                  sizeInBytes(used) + " only, as DoBlowfish keys it");
@@ -49,8 +50,8 @@ struct CipherCommand {
     void run() {
         const Secret keyBytes = key.load(*commandLine, file == "-");
         if (!formats::acceptsKeySize(cipher, keyBytes.size()))
-            fail(usageError, std::string(name) + " needs a key of " + keySizes + "; this one has " +
-                                 sizeInBytes(keyBytes.size()));
+            fail(usageError,
+                 std::string(name) + " needs a key of " + keySizes + "; this one has " + sizeInBytes(keyBytes.size()));
         warnOfShortBlowfishKey(keyBytes.bytes());
         const bool lengthGiven = lengthOption->count() > 0;
         if (lengthGiven && encipher) fail(usageError, "--length goes with -d");
@@ -64,14 +65,15 @@ struct CipherCommand {
                 fail(badData, "the input (" + sizeInBytes(size) + ") is not a whole number of " +
                                   std::to_string(block) + "-byte blocks");
             if (wanted && *wanted > size)
-                fail(badData, "--length " + std::to_string(*wanted) + " is more than the " + sizeInBytes(size) +
-                                  " of input");
+                fail(badData,
+                     "--length " + std::to_string(*wanted) + " is more than the " + sizeInBytes(size) + " of input");
         };
         if (input.size()) checkSize(*input.size());  // before anything is written
 
         Output output(common.output, shown(common.output));
         Progress progress(common.showProgress(input), input.size());
-        const formats::KeyedCipher keyed(cipher, keyBytes.bytes(), encipher ? Direction::encipher : Direction::decipher);
+        const formats::KeyedCipher keyed(cipher, keyBytes.bytes(),
+                                         encipher ? Direction::encipher : Direction::decipher);
         std::uint64_t total = 0, writable = wanted.value_or(UINT64_MAX);
         forEachChunk(input, progress, [&](std::span<std::uint8_t> bytes, bool last) {
             total += bytes.size();

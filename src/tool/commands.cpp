@@ -46,8 +46,10 @@ std::uint64_t parseNumber(const std::string& text, const char* option, std::uint
     bool tooLarge = false;
     for (char c : text) {
         if (c < '0' || c > '9') fail(usageError, std::string(option) + " takes a decimal number, not \"" + text + "\"");
-        if (value > (largest - static_cast<std::uint64_t>(c - '0')) / 10) tooLarge = true;
-        else value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > (largest - static_cast<std::uint64_t>(c - '0')) / 10)
+            tooLarge = true;
+        else
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
     if (text.empty()) fail(usageError, std::string(option) + " takes a decimal number");
     if (tooLarge) fail(usageError, std::string(option) + " takes a number from 0 to " + std::to_string(largest));

@@ -69,8 +69,10 @@ struct DigestCommand {
         for (const std::string& file : files) {
             const auto result = digestOf(file, shown(file));
             if (!result) continue;
-            if (raw) output.write(*result);
-            else output.write(formats::digestLine(*result, file) + "\n");
+            if (raw)
+                output.write(*result);
+            else
+                output.write(formats::digestLine(*result, file) + "\n");
         }
         output.commit();
     }
@@ -107,9 +109,13 @@ struct DigestCommand {
                 const auto [escaped, needed] = formats::escapedName(listed->name);
                 const std::string shownName = (needed ? "\\" : "") + escaped;
                 const auto result = digestOf(listed->name, shownName);
-                if (!result) ++unreadable;
-                else if (*result != listed->digest) ++failed;
-                output.write(shownName + (!result ? ": FAILED open or read\n" : *result == listed->digest ? ": OK\n" : ": FAILED\n"));
+                if (!result)
+                    ++unreadable;
+                else if (*result != listed->digest)
+                    ++failed;
+                output.write(shownName + (!result                     ? ": FAILED open or read\n"
+                                          : *result == listed->digest ? ": OK\n"
+                                                                      : ": FAILED\n"));
             }
         }
         output.commit();

@@ -19,9 +19,10 @@ namespace tessaly::tool {
 namespace {
 
 std::string versionText() {
-    std::string text = "tessaly " + std::to_string(TESSALY_VERSION_MAJOR) + "." + std::to_string(TESSALY_VERSION_MINOR) +
-                       "." + std::to_string(TESSALY_VERSION_PATCH) + "." + std::to_string(TESSALY_VERSION_BUILD) +
-                       ", library version " + std::to_string(TESSALY_DLL_VERSION_NUMBER) + "\nfast paths:";
+    std::string text = "tessaly " + std::to_string(TESSALY_VERSION_MAJOR) + "." +
+                       std::to_string(TESSALY_VERSION_MINOR) + "." + std::to_string(TESSALY_VERSION_PATCH) + "." +
+                       std::to_string(TESSALY_VERSION_BUILD) + ", library version " +
+                       std::to_string(TESSALY_DLL_VERSION_NUMBER) + "\nfast paths:";
     for (const formats::EnginePath& path : formats::pathsInUse())
         text += std::string(" ") + path.engine + " " + path.path + ",";
     text.pop_back();
@@ -31,19 +32,21 @@ std::string versionText() {
 int run(int argc, char** argv) {
     CommandLine line(argc, argv);
     commandLine = &line;
-    CLI::App app("Reads and writes the data formats of TessalyEn_M.dll: its ciphers, digests, Base64, "
-                 "RSA number lines and byte scramblers.",
-                 "tessaly");
+    CLI::App app(
+        "Reads and writes the data formats of TessalyEn_M.dll: its ciphers, digests, Base64, "
+        "RSA number lines and byte scramblers.",
+        "tessaly");
     // "/path/file" is a file name, not a Windows-style option, on every platform.
     app.allow_windows_style_options(false);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.get_formatter()->label("Subcommands", "Commands");
     app.set_version_flag("--version", versionText(), "the version, the library version and the fast paths in use");
     app.require_subcommand(1);
-    app.footer("Keys come from --key-file (a file, or - for standard input), --key-env (an environment variable) "
-               "or --key-hex; the last is the least private, since other users can see a command line.\n"
-               "Exit status: 0 success, 1 bad data, 2 usage, 3 input or output failure.\n"
-               "Run tessaly COMMAND --help for a command's options.");
+    app.footer(
+        "Keys come from --key-file (a file, or - for standard input), --key-env (an environment variable) "
+        "or --key-hex; the last is the least private, since other users can see a command line.\n"
+        "Exit status: 0 success, 1 bad data, 2 usage, 3 input or output failure.\n"
+        "Run tessaly COMMAND --help for a command's options.");
 
     Commands commands;
     addCipherCommands(app, commands);
@@ -66,8 +69,9 @@ int run(int argc, char** argv) {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-        report(error.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError) ? line.unexpected(app.remaining(true))
-                                                 : line.withoutArguments(error.what()));
+        report(error.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError)
+                   ? line.unexpected(app.remaining(true))
+                   : line.withoutArguments(error.what()));
         return usageError;
     }
     return statusAtTheEnd;

@@ -50,12 +50,12 @@ void preventCoreDumps();
 // followed, so a link stays a link), and commitTarget makes it that file.
 struct Target {
     std::FILE* file = nullptr;
-    std::string temporary;  // empty when the target is written as it stands
-    std::string replaced;   // the file that the temporary becomes
-    bool existed = false;   // whether replaced exists, so that it keeps what it has:
-    std::uint32_t mode = 0;                  // permission bits (POSIX) or attributes (Windows)
-    std::int64_t owner = -1, group = -1;     // POSIX owner and group
-    std::uint64_t writtenBack = 0;           // bytes whose writing out has been started
+    std::string temporary;                // empty when the target is written as it stands
+    std::string replaced;                 // the file that the temporary becomes
+    bool existed = false;                 // whether replaced exists, so that it keeps what it has:
+    std::uint32_t mode = 0;               // permission bits (POSIX) or attributes (Windows)
+    std::int64_t owner = -1, group = -1;  // POSIX owner and group
+    std::uint64_t writtenBack = 0;        // bytes whose writing out has been started
 };
 
 // Opens what name (UTF-8) leads to; returns an empty text, or why it cannot be written.

@@ -125,7 +125,7 @@ void closeUnbuffered(int descriptor) {
 const char* environmentValue(const std::string& name) { return std::getenv(name.c_str()); }
 
 void preventCoreDumps() {
-    const struct rlimit none {0, 0};
+    const struct rlimit none { 0, 0 };
     setrlimit(RLIMIT_CORE, &none);
 #if defined(__linux__)
     // Also refuses ptrace attachment by the same user, and keeps /proc/PID/mem to root.

@@ -38,13 +38,13 @@ std::string utf8(std::wstring_view text) {
 // What Windows says of an error code, in UTF-8 and without the line end it adds.
 std::string windowsError(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length > 0 ? std::wstring(text, length) : std::wstring();
     if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     if (message.empty()) return "Windows error " + std::to_string(code);
     return utf8(message);
@@ -75,10 +75,10 @@ struct Permissions {
 std::optional<Permissions> permissionsOf(const std::wstring& name, std::string& reason) {
     PSECURITY_DESCRIPTOR given = nullptr;
     Permissions permissions;
-    const DWORD status = GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION |
-                                                   GROUP_SECURITY_INFORMATION,
-                                               &permissions.owner, &permissions.group, &permissions.dacl, nullptr, &given);
+    const DWORD status =
+        GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                              &permissions.owner, &permissions.group, &permissions.dacl, nullptr, &given);
     if (status != ERROR_SUCCESS) {
         reason = windowsError(status);
         return std::nullopt;
@@ -88,8 +88,9 @@ std::optional<Permissions> permissionsOf(const std::wstring& name, std::string& 
     permissions.descriptor = std::make_unique<std::uint8_t[]>(size);
     std::memcpy(permissions.descriptor.get(), given, size);
     const auto moved = [&](void* p) {
-        return p == nullptr ? nullptr
-                            : permissions.descriptor.get() + (static_cast<std::uint8_t*>(p) - static_cast<std::uint8_t*>(given));
+        return p == nullptr
+                   ? nullptr
+                   : permissions.descriptor.get() + (static_cast<std::uint8_t*>(p) - static_cast<std::uint8_t*>(given));
     };
     permissions.dacl = reinterpret_cast<PACL>(moved(permissions.dacl));
     permissions.owner = moved(permissions.owner);
@@ -241,8 +242,9 @@ std::string openTarget(const std::string& name, Target& target) {
     target.replaced = name;
     const std::wstring wideName = wide(name);
     // Asks for no access to the data: only what the name is.
-    const HANDLE probe = CreateFileW(wideName.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE probe =
+        CreateFileW(wideName.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         const DWORD type = GetFileType(probe);
         BY_HANDLE_FILE_INFORMATION information{};
@@ -250,7 +252,8 @@ std::string openTarget(const std::string& name, Target& target) {
         // The file itself, every link on the way followed (a symbolic link stays a link); where
         // the volume cannot say, the name as given.
         static wchar_t final[32768];
-        const DWORD finalLength = GetFinalPathNameByHandleW(probe, final, sizeof final / sizeof final[0], FILE_NAME_NORMALIZED);
+        const DWORD finalLength =
+            GetFinalPathNameByHandleW(probe, final, sizeof final / sizeof final[0], FILE_NAME_NORMALIZED);
         CloseHandle(probe);
         if (type != FILE_TYPE_DISK) {
             // A device, a pipe, the console: written to, never replaced.
@@ -260,8 +263,10 @@ std::string openTarget(const std::string& name, Target& target) {
             const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
             target.file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
             if (target.file == nullptr) {
-                if (descriptor < 0) CloseHandle(handle);
-                else _close(descriptor);
+                if (descriptor < 0)
+                    CloseHandle(handle);
+                else
+                    _close(descriptor);
                 return systemError();
             }
             return std::string();
@@ -281,7 +286,8 @@ std::string openTarget(const std::string& name, Target& target) {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring temporary;
     DWORD error = ERROR_FILE_EXISTS;
-    for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS && attempt < 100; ++attempt) {
+    for (unsigned attempt = 0; handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS && attempt < 100;
+         ++attempt) {
         wchar_t unique[32];
         std::swprintf(unique, 32, L".tessaly-%08lx%04x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
                       (GetTickCount() + attempt * 7919u) & 0xffffu);
@@ -300,8 +306,10 @@ std::string openTarget(const std::string& name, Target& target) {
     target.temporary = utf8(temporary);
     if (target.file == nullptr) {
         const std::string reason = systemError();
-        if (descriptor < 0) CloseHandle(handle);
-        else _close(descriptor);
+        if (descriptor < 0)
+            CloseHandle(handle);
+        else
+            _close(descriptor);
         discardTarget(target);
         return reason;
     }

@@ -61,7 +61,8 @@ struct ShiftCommand {
 
     void add(CLI::App& app) {
         auto* command = app.add_subcommand("shift", "Shift_Data: rotate the whole input as one string of bits");
-        addDirection(*command, left, "--left", "towards byte 0 (direction 0)", right, "--right", "towards the last byte");
+        addDirection(*command, left, "--left", "towards byte 0 (direction 0)", right, "--right",
+                     "towards the last byte");
         command->add_option("--count", count, "bit positions, 0 to 255")->option_text("N")->required();
         addInputAndRun(*command, *this);
     }
@@ -71,9 +72,8 @@ struct ShiftCommand {
         const auto bits = static_cast<unsigned>(parseNumber(count, "--count", 255));
         Streams streams(file, common);
         std::vector<std::uint8_t> data;
-        streams.eachChunk([&](std::span<std::uint8_t> bytes, bool) {
-            data.insert(data.end(), bytes.begin(), bytes.end());
-        });
+        streams.eachChunk(
+            [&](std::span<std::uint8_t> bytes, bool) { data.insert(data.end(), bytes.begin(), bytes.end()); });
         formats::rotateBits(data, bits, left);
         streams.output.write(data);
         streams.output.commit();

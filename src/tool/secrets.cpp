@@ -123,7 +123,8 @@ std::string CommandLine::shown(const std::string& name) const {
     if (name == "-") return "standard input";
     if (!holdsSecret()) return name;
     for (std::size_t i = 0; i < arguments_.size(); ++i)
-        if (arguments_[i] == name && std::find(secretPositions_.begin(), secretPositions_.end(), i) == secretPositions_.end())
+        if (arguments_[i] == name &&
+            std::find(secretPositions_.begin(), secretPositions_.end(), i) == secretPositions_.end())
             return "the file named by argument " + std::to_string(i + 1);
     return name;
 }
@@ -151,7 +152,8 @@ std::string CommandLine::unexpected(const std::vector<std::string>& stray) const
     std::string text = options.empty() ? std::string() : "unknown option" + options;
     if (otherCount == 0) return text;
     if (!text.empty()) text += "; ";
-    if (!holdsSecret()) return text + (otherCount == 1 ? "an argument was not expected:" : "arguments were not expected:") + others;
+    if (!holdsSecret())
+        return text + (otherCount == 1 ? "an argument was not expected:" : "arguments were not expected:") + others;
     std::sort(numbers.begin(), numbers.end());
     return text + (numbers.size() == 1 ? "argument " : "arguments ") + positions(numbers) +
            (numbers.size() == 1 ? " was" : " were") +
@@ -172,7 +174,8 @@ std::string CommandLine::withoutArguments(const std::string& message) const {
         // ("at most 1") stay as they are.
         const bool keyLike = core.size() >= 2 && core.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
         if (keyLike && found != arguments_.end())
-            word = word.substr(0, begin) + "argument " + std::to_string(found - arguments_.begin() + 1) + word.substr(end);
+            word =
+                word.substr(0, begin) + "argument " + std::to_string(found - arguments_.begin() + 1) + word.substr(end);
         result += word;
         word.clear();
     };
@@ -199,7 +202,8 @@ Secret readSecretFile(const std::string& name, const char* what) {
     std::string reason;
     const int descriptor = platform::openUnbuffered(name, reason);
     const std::string shown = name == "-" ? std::string("from standard input") : name;
-    if (descriptor < 0) fail(inputOutputError, std::string("cannot read the ") + what + " file " + shown + ": " + reason);
+    if (descriptor < 0)
+        fail(inputOutputError, std::string("cannot read the ") + what + " file " + shown + ": " + reason);
     Secret secret;
     std::array<std::uint8_t, 4096> piece;
     long count;
@@ -255,8 +259,8 @@ void SecretSource::add(CLI::App& command, const char* groupHelp) {
     textOption = group->add_option(names.text, text, names.textHelp)->option_text(names.textType);
     environmentOption = group
                             ->add_option(names.environment, environment,
-                                         std::string("an environment variable that holds the ") + names.what +
-                                             " as " + names.text + " takes it")
+                                         std::string("an environment variable that holds the ") + names.what + " as " +
+                                             names.text + " takes it")
                             ->option_text("NAME");
     fileOption = group->add_option(names.file, file, names.fileHelp)->option_text("PATH");
     group->require_option(1);
@@ -281,9 +285,8 @@ KeySource::KeySource()
 Secret KeySource::load(CommandLine& line, bool inputIsStandardInput) const {
     Secret key = SecretSource::load(line, inputIsStandardInput);
     if (fromFile()) return key;
-    return bytesOfHex(key.text(), environmentOption->count() > 0
-                                      ? "the environment variable " + environment
-                                      : std::string(names.text));
+    return bytesOfHex(key.text(), environmentOption->count() > 0 ? "the environment variable " + environment
+                                                                 : std::string(names.text));
 }
 
 ExponentSource::ExponentSource()
@@ -296,8 +299,10 @@ ExponentSource::ExponentSource()
 Secret ExponentSource::load(CommandLine& line, bool inputIsStandardInput) const {
     Secret exponent = SecretSource::load(line, inputIsStandardInput);
     // One line end, as an editor or echo leaves it.
-    if (fromFile() && exponent.text().ends_with("\r\n")) exponent.dropLast(2);
-    else if (fromFile() && exponent.text().ends_with('\n')) exponent.dropLast(1);
+    if (fromFile() && exponent.text().ends_with("\r\n"))
+        exponent.dropLast(2);
+    else if (fromFile() && exponent.text().ends_with('\n'))
+        exponent.dropLast(1);
     return exponent;
 }
 

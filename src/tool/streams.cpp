@@ -93,7 +93,8 @@ void Output::write(std::string_view text) {
 void Output::commit() {
     committed_ = true;  // the temporary is gone after this, whatever happens
     if (target_.file == stdout) {
-        if (std::fflush(stdout) != 0) fail(inputOutputError, "cannot write standard output: " + std::string(std::strerror(errno)));
+        if (std::fflush(stdout) != 0)
+            fail(inputOutputError, "cannot write standard output: " + std::string(std::strerror(errno)));
         return;
     }
     if (const std::string reason = platform::commitTarget(target_); !reason.empty())
@@ -132,8 +133,7 @@ std::string sizeText(double bytes) {
 }  // namespace
 
 void Progress::draw() {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
     std::string line = "\r";
     line += sizeText(static_cast<double>(done_));

@@ -20,8 +20,8 @@ struct Base64Command {
     void add(CLI::App& app) {
         auto* command = app.add_subcommand("base64", "encode bytes as DoBASE64 does, or decode its text (-d)");
         auto* decoding = command->add_flag("-d,--decode", decode, "decode, by DoBASE64's rules");
-        command->add_flag("--strict", strict,
-                          "with -d, accept only canonical RFC 4648 text (one final newline allowed)")
+        command
+            ->add_flag("--strict", strict, "with -d, accept only canonical RFC 4648 text (one final newline allowed)")
             ->needs(decoding);
         command
             ->add_flag("--ignore-newlines", ignoreNewlines,
@@ -34,8 +34,8 @@ struct Base64Command {
 
     void run() {
         Streams streams(file, common);
-        std::vector<std::uint8_t> out(std::max(formats::Base64Encoder::room(chunkSize),
-                                               formats::Base64Decoder::room(chunkSize)));
+        std::vector<std::uint8_t> out(
+            std::max(formats::Base64Encoder::room(chunkSize), formats::Base64Decoder::room(chunkSize)));
         if (!decode) {
             formats::Base64Encoder encoder;
             streams.eachChunk([&](std::span<std::uint8_t> bytes, bool last) {
@@ -63,9 +63,9 @@ struct Base64Command {
         // The bytes are DoBASE64's, as hosts rely on; a line break inside the text shifts every
         // group behind it, which is seldom what a user of wrapped text wants.
         if (strays.count() > 0)
-            warn("the text holds " + std::to_string(strays.count()) + " character" +
-                 (strays.count() == 1 ? "" : "s") + " outside the Base64 alphabet, the first at offset " +
-                 std::to_string(strays.firstOffset()) + (ignoreNewlines ? " (counted without line breaks)" : "") +
+            warn("the text holds " + std::to_string(strays.count()) + " character" + (strays.count() == 1 ? "" : "s") +
+                 " outside the Base64 alphabet, the first at offset " + std::to_string(strays.firstOffset()) +
+                 (ignoreNewlines ? " (counted without line breaks)" : "") +
                  "; they were decoded by DoBASE64's rules (--ignore-newlines drops line breaks first, --strict "
                  "refuses such text)");
         streams.output.commit();
@@ -100,10 +100,14 @@ struct RsaCommand {
 
     static std::string cause(formats::RsaStatus status) {
         switch (status) {
-            case formats::RsaStatus::zeroExponent: return "the exponent is zero";
-            case formats::RsaStatus::malformedText: return "it is not a decimal number of at most 128 digits";
-            case formats::RsaStatus::notBelowModulus: return "it is not below the modulus";
-            case formats::RsaStatus::success: break;
+            case formats::RsaStatus::zeroExponent:
+                return "the exponent is zero";
+            case formats::RsaStatus::malformedText:
+                return "it is not a decimal number of at most 128 digits";
+            case formats::RsaStatus::notBelowModulus:
+                return "it is not below the modulus";
+            case formats::RsaStatus::success:
+                break;
         }
         return "";
     }
@@ -118,7 +122,8 @@ struct RsaCommand {
             formats::RsaLineWriter writer(operation);
             std::vector<char> line(formats::RsaLineWriter::room(chunkSize));
             streams.eachChunk([&](std::span<std::uint8_t> bytes, bool) {
-                if (const formats::RsaFailure failure = writer.check(bytes); failure.status != formats::RsaStatus::success)
+                if (const formats::RsaFailure failure = writer.check(bytes);
+                    failure.status != formats::RsaStatus::success)
                     fail(badData, "group " + std::to_string(failure.index) + " (bytes from offset " +
                                       std::to_string(failure.offset) + "): " + cause(failure.status));
                 streams.output.write(std::string_view(line.data(), writer.write(bytes, line.data())));
@@ -131,7 +136,8 @@ struct RsaCommand {
                 std::size_t n = reader.read(text, bytes.data());
                 if (last) n += reader.finish(bytes.data() + n);
                 streams.output.write(std::span<const std::uint8_t>(bytes.data(), n));
-                if (const formats::RsaFailure& failure = reader.failure(); failure.status != formats::RsaStatus::success)
+                if (const formats::RsaFailure& failure = reader.failure();
+                    failure.status != formats::RsaStatus::success)
                     fail(badData, "token " + std::to_string(failure.index) + " (at offset " +
                                       std::to_string(failure.offset) + "): " + cause(failure.status));
             });

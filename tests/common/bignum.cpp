@@ -61,8 +61,7 @@ DecimalNumber shifted(const DecimalNumber& a, int k) {
 
 }  // namespace
 
-void divide(const DecimalNumber& a, const DecimalNumber& divisor, DecimalNumber& remainder,
-            DecimalNumber& quotient) {
+void divide(const DecimalNumber& a, const DecimalNumber& divisor, DecimalNumber& remainder, DecimalNumber& quotient) {
     zero(quotient);
     remainder = a;
     const int n = significantDigits(divisor);
@@ -126,8 +125,7 @@ void modularPower(const DecimalNumber& base, const DecimalNumber& modulus, Decim
 
 DecimalNumber fromInteger(std::uint64_t value) {
     DecimalNumber a{};
-    for (int i = digitCount - 1; i >= 0 && value != 0; --i, value /= 10)
-        a[i] = static_cast<std::uint8_t>(value % 10);
+    for (int i = digitCount - 1; i >= 0 && value != 0; --i, value /= 10) a[i] = static_cast<std::uint8_t>(value % 10);
     return a;
 }
 

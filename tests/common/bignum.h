@@ -22,7 +22,7 @@ constexpr std::uint8_t endMarker = 255;
 void zero(DecimalNumber& a);
 void copy(DecimalNumber& destination, const DecimalNumber& source);
 int compare(const DecimalNumber& a, const DecimalNumber& b);  // -1, 0 or 1
-int significantDigits(const DecimalNumber& a);                  // 0 for zero
+int significantDigits(const DecimalNumber& a);                // 0 for zero
 // result = a - b; requires a >= b. result may be a.
 void subtract(const DecimalNumber& a, const DecimalNumber& b, DecimalNumber& result);
 // result = a * b; requires significantDigits(a) + significantDigits(b) <= 128. result must
@@ -30,8 +30,7 @@ void subtract(const DecimalNumber& a, const DecimalNumber& b, DecimalNumber& res
 void multiply(const DecimalNumber& a, const DecimalNumber& b, DecimalNumber& result);
 // quotient = a / divisor, remainder = a % divisor; requires divisor > 0. remainder may be a;
 // quotient must be neither a nor divisor.
-void divide(const DecimalNumber& a, const DecimalNumber& divisor, DecimalNumber& remainder,
-            DecimalNumber& quotient);
+void divide(const DecimalNumber& a, const DecimalNumber& divisor, DecimalNumber& remainder, DecimalNumber& quotient);
 void binaryExpansion(const DecimalNumber& exponent, ExponentBits& bits);
 // result = base^exponent mod modulus, right to left over the bits; requires exponent >= 1,
 // base < modulus and a modulus of at most 64 digits.

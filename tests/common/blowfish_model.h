@@ -29,7 +29,8 @@ inline std::vector<std::uint32_t> piFractionWords(std::size_t count) {
     const auto addTo = [](Number& sum, const Number& term, bool subtract) {
         std::int64_t carry = 0;
         for (std::size_t i = sum.size(); i-- > 0;) {
-            const std::int64_t value = std::int64_t{sum[i]} + (subtract ? -std::int64_t{term[i]} : std::int64_t{term[i]}) + carry;
+            const std::int64_t value =
+                std::int64_t{sum[i]} + (subtract ? -std::int64_t{term[i]} : std::int64_t{term[i]}) + carry;
             sum[i] = static_cast<Word>(value);
             carry = value >> 32;
         }

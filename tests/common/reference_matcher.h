@@ -37,8 +37,10 @@ inline int referenceMatch(const char* t, const char* p) {
                 if (k == '-') {
                     const char e = *p;
                     if (e == '\0' || e == ']') return 0;
-                    if (previous <= u && u <= static_cast<std::int8_t>(e)) accepted = true;
-                    else previous = static_cast<std::int8_t>(e);  // e is read next as an item
+                    if (previous <= u && u <= static_cast<std::int8_t>(e))
+                        accepted = true;
+                    else
+                        previous = static_cast<std::int8_t>(e);  // e is read next as an item
                     continue;
                 }
                 previous = static_cast<std::int8_t>(k);

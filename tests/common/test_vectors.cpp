@@ -61,9 +61,8 @@ std::optional<std::vector<VectorRecord>> readVectorFile(const std::string& name)
 std::vector<std::uint8_t> fromHex(const std::string& hex) {
     std::vector<std::uint8_t> bytes;
     const auto nibble = [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c))
-                   ? c - '0'
-                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                           : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
     };
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));

@@ -12,9 +12,9 @@
 namespace tessaly::testing {
 
 struct VectorRecord {
-    std::string section;                       // e.g. "valid", "AES-128"; "" before any
+    std::string section;                        // e.g. "valid", "AES-128"; "" before any
     std::map<std::string, std::string> fields;  // e.g. "Key" -> "000102..."
-    int line = 0;                              // where the record starts, for messages
+    int line = 0;                               // where the record starts, for messages
 };
 
 // The folder of published vectors, or nullopt when it is not beside this checkout.
@@ -26,12 +26,8 @@ std::optional<std::vector<VectorRecord>> readVectorFile(const std::string& name)
 
 std::vector<std::uint8_t> fromHex(const std::string& hex);
 std::string toHex(const std::uint8_t* bytes, std::size_t count);
-inline std::string toHex(const std::vector<std::uint8_t>& bytes) {
-    return toHex(bytes.data(), bytes.size());
-}
-inline std::vector<std::uint8_t> bytesOf(const std::string& text) {
-    return {text.begin(), text.end()};
-}
+inline std::string toHex(const std::vector<std::uint8_t>& bytes) { return toHex(bytes.data(), bytes.size()); }
+inline std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 inline std::vector<std::uint8_t> randomBytes(std::mt19937& rng, std::size_t n) {
     std::vector<std::uint8_t> bytes(n);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
@@ -41,10 +37,10 @@ inline std::vector<std::uint8_t> randomBytes(std::mt19937& rng, std::size_t n) {
 }  // namespace tessaly::testing
 
 // Skips the current test, saying why, when the published vectors are not there.
-#define TESSALY_REQUIRE_VECTORS(records, file)                                              \
-    auto records = ::tessaly::testing::readVectorFile(file);                                \
-    if (!records) {                                                                         \
-        GTEST_SKIP() << "published test vectors not found (" << file << " in "              \
-                     << TESSALY_TESTVECTORS << "); they sit beside the project in CI";      \
-    }                                                                                       \
+#define TESSALY_REQUIRE_VECTORS(records, file)                                                        \
+    auto records = ::tessaly::testing::readVectorFile(file);                                          \
+    if (!records) {                                                                                   \
+        GTEST_SKIP() << "published test vectors not found (" << file << " in " << TESSALY_TESTVECTORS \
+                     << "); they sit beside the project in CI";                                       \
+    }                                                                                                 \
     static_assert(true)

@@ -68,8 +68,8 @@ Bytes oneRound(unsigned thread, unsigned round) {
 
     Bytes line(16 * 24);
     std::int32_t lineLength = 0;
-    const std::int32_t rsa = EXPORT(DoRSA)(data.data(), static_cast<std::int32_t>(length < 16 ? length : 16), line.data(),
-                                           &lineLength, "65537", "18446743979220271189", 0);
+    const std::int32_t rsa = EXPORT(DoRSA)(data.data(), static_cast<std::int32_t>(length < 16 ? length : 16),
+                                           line.data(), &lineLength, "65537", "18446743979220271189", 0);
     record.push_back(static_cast<std::uint8_t>(rsa));
     line.resize(static_cast<std::size_t>(lineLength));
     append(record, line);

@@ -75,8 +75,10 @@ std::map<std::string, Kind> kinds() {
     auto do3Des = EXPORT(Do3DES);
     auto doAes = EXPORT(DoAES);
     auto doBlowfish = EXPORT(DoBlowfish);
-    all["des"] = blockCipher([=](std::uint8_t* b, std::int32_t n, std::int32_t m) { doDes(b, n, desKey.data(), m); }, 8, 0, 1);
-    all["3des"] = blockCipher([=](std::uint8_t* b, std::int32_t n, std::int32_t m) { do3Des(b, n, tripleKey.data(), m); }, 8, 0, 1);
+    all["des"] =
+        blockCipher([=](std::uint8_t* b, std::int32_t n, std::int32_t m) { doDes(b, n, desKey.data(), m); }, 8, 0, 1);
+    all["3des"] = blockCipher(
+        [=](std::uint8_t* b, std::int32_t n, std::int32_t m) { do3Des(b, n, tripleKey.data(), m); }, 8, 0, 1);
     for (std::int32_t size : {16, 24, 32}) {
         const Bytes key = input(size, 10 + size);
         all["aes" + std::to_string(8 * size)] = blockCipher(
@@ -94,16 +96,18 @@ std::map<std::string, Kind> kinds() {
                          Bytes digest(32);
                          sha256(plain.data(), static_cast<std::uint32_t>(plain.size()), digest.data());
                          return digest;
-                     }, nullptr, 1};
-    for (const auto& keyed : {std::pair{"md5", Bytes{}}, std::pair{"hmac-md5-20", hmacShortKey},
-                              std::pair{"hmac-md5-100", hmacLongKey}}) {
+                     },
+                     nullptr, 1};
+    for (const auto& keyed :
+         {std::pair{"md5", Bytes{}}, std::pair{"hmac-md5-20", hmacShortKey}, std::pair{"hmac-md5-100", hmacLongKey}}) {
         const Bytes key = keyed.second;
         all[keyed.first] = {[=](const Bytes& plain) {
-                         Bytes digest(16);
-                         md5(plain.data(), static_cast<std::uint32_t>(plain.size()), key.data(),
-                             static_cast<std::int32_t>(key.size()), digest.data());
-                         return digest;
-                     }, nullptr, 1};
+                                Bytes digest(16);
+                                md5(plain.data(), static_cast<std::uint32_t>(plain.size()), key.data(),
+                                    static_cast<std::int32_t>(key.size()), digest.data());
+                                return digest;
+                            },
+                            nullptr, 1};
     }
 
     auto base64 = EXPORT(DoBASE64);
@@ -116,7 +120,8 @@ std::map<std::string, Kind> kinds() {
                          Bytes plain(text.size() / 4 * 3 + 1);
                          plain.resize(base64(text.data(), static_cast<std::int32_t>(text.size()), plain.data(), 0, 1));
                          return plain;
-                     }, 1};
+                     },
+                     1};
 
     auto rsa = EXPORT(DoRSA);
     for (const RsaKey& key : rsaKeys)
@@ -137,7 +142,8 @@ std::map<std::string, Kind> kinds() {
                                  return Bytes{};
                              plain.resize(length);
                              return plain;
-                         }, 4};
+                         },
+                         4};
     return all;
 }
 
@@ -151,7 +157,8 @@ std::string hex(const Bytes& bytes) {
 Bytes unhex(const std::string& text) {
     Bytes bytes;
     if (text == "-") return bytes;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -167,7 +174,8 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[2], std::ios::binary);
         for (const auto& [name, kind] : all)
             for (std::size_t length : lengths)
-                out << name << ' ' << length << ' ' << hex(kind.make(input(length, static_cast<std::uint32_t>(length)))) << '\n';
+                out << name << ' ' << length << ' ' << hex(kind.make(input(length, static_cast<std::uint32_t>(length))))
+                    << '\n';
         return out ? 0 : 1;
     }
 
@@ -191,7 +199,8 @@ int main(int argc, char** argv) {
         if (kind->second.undo) {
             ++undone;
             if (kind->second.undo(theirs) != padded(plain, kind->second.block)) {
-                std::fprintf(stderr, "%s of %zu bytes: the other target's bytes do not turn back\n", name.c_str(), length);
+                std::fprintf(stderr, "%s of %zu bytes: the other target's bytes do not turn back\n", name.c_str(),
+                             length);
                 ++differences;
             }
         }

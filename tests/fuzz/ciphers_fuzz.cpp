@@ -34,7 +34,8 @@ ExactBytes blockBuffer(std::span<const std::uint8_t> data, std::size_t block, st
     return buffer;
 }
 
-void checkAes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t keyLength, std::int32_t mode) {
+void checkAes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t keyLength,
+              std::int32_t mode) {
     const std::size_t keySize = keyLength <= 16 ? 16 : keyLength <= 24 ? 24 : 32;
     Bytes keyBytes(keySource.begin(), keySource.end());
     keyBytes.resize(keySize, 0x6B);
@@ -42,7 +43,9 @@ void checkAes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> 
     const bool enciphering = mode == 0;
 
     ExactBytes expected = blockBuffer(data, 16, 0);
-    const EVP_CIPHER* cipher = keySize == 16 ? EVP_aes_128_ecb() : keySize == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    const EVP_CIPHER* cipher = keySize == 16   ? EVP_aes_128_ecb()
+                               : keySize == 24 ? EVP_aes_192_ecb()
+                                               : EVP_aes_256_ecb();
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int written = 0;
     require(EVP_CipherInit_ex(context, cipher, nullptr, key.data(), nullptr, enciphering ? 1 : 0) == 1);
@@ -57,11 +60,13 @@ void checkAes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> 
     require(buffer == blockBuffer(data, 16, 0).span());
 }
 
-void checkBlowfish(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t keyLength, std::int32_t mode) {
+void checkBlowfish(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t keyLength,
+                   std::int32_t mode) {
     // Exactly the key bytes that may be read: up to the first zero byte (included) or the
     // first min(keyLength, 56). Below 1 the key is not read at all.
     const std::size_t limit = keyLength < 1 ? 0 : std::min<std::size_t>(56, static_cast<std::size_t>(keyLength));
-    Bytes keyBytes(keySource.begin(), keySource.begin() + static_cast<std::ptrdiff_t>(std::min(limit, keySource.size())));
+    Bytes keyBytes(keySource.begin(),
+                   keySource.begin() + static_cast<std::ptrdiff_t>(std::min(limit, keySource.size())));
     keyBytes.resize(limit, 0x3C);
     const auto zero = std::find(keyBytes.begin(), keyBytes.end(), 0);
     const std::size_t keyUsed = static_cast<std::size_t>(zero - keyBytes.begin());
@@ -75,13 +80,15 @@ void checkBlowfish(std::span<const std::uint8_t> data, std::span<const std::uint
         model.cryptBlock(std::span<std::uint8_t, 8>(expected.data() + at, 8), enciphering);
 
     ExactBytes buffer = blockBuffer(data, 8, 0x96);  // the tail is zero-padded by the cipher
-    DoBlowfish(buffer.data(), static_cast<std::int32_t>(data.size()), limit == 0 ? nullptr : key.data(), keyLength, mode);
+    DoBlowfish(buffer.data(), static_cast<std::int32_t>(data.size()), limit == 0 ? nullptr : key.data(), keyLength,
+               mode);
     require(buffer == expected.span());
     DoBlowfish(buffer.data(), buffer.length(), limit == 0 ? nullptr : key.data(), keyLength, enciphering ? 1 : 0);
     require(buffer == blockBuffer(data, 8, 0).span());
 }
 
-void checkDes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t mode, std::uint8_t filler) {
+void checkDes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> keySource, std::int32_t mode,
+              std::uint8_t filler) {
     Bytes keyBytes(keySource.begin(), keySource.end());
     keyBytes.resize(16, 0x47);
     const ExactBytes key1(std::span(keyBytes).first(8)), key2(std::span(keyBytes).subspan(8, 8));
@@ -91,7 +98,8 @@ void checkDes(std::span<const std::uint8_t> data, std::span<const std::uint8_t> 
     // Block by block, each 8 bytes alone: the first two and the last (a call apiece is dear).
     ExactBytes whole(original.span());
     DoDES(whole.data(), static_cast<std::int32_t>(data.size()), key1.data(), mode);
-    for (std::size_t at = 0; at < original.size(); at = at < 8 || at + 16 >= original.size() ? at + 8 : original.size() - 8) {
+    for (std::size_t at = 0; at < original.size();
+         at = at < 8 || at + 16 >= original.size() ? at + 8 : original.size() - 8) {
         ExactBytes block(original.span().subspan(at, 8));
         DoDES(block.data(), 8, key1.data(), mode);
         require(std::memcmp(block.data(), whole.data() + at, 8) == 0);
@@ -130,9 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rest = input.rest();
     const auto message = rest.first(std::min<std::size_t>(rest.size(), 1024));
     switch (choice % 3) {
-        case 0: checkAes(message, key, keyLength, mode); break;
-        case 1: checkBlowfish(message, key, keyLength, mode); break;
-        case 2: checkDes(message, key, mode, static_cast<std::uint8_t>(keyLength)); break;
+        case 0:
+            checkAes(message, key, keyLength, mode);
+            break;
+        case 1:
+            checkBlowfish(message, key, keyLength, mode);
+            break;
+        case 2:
+            checkDes(message, key, mode, static_cast<std::uint8_t>(keyLength));
+            break;
     }
 
     // A length of 0 or below changes and reads nothing.

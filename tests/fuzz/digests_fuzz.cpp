@@ -26,7 +26,8 @@ ExactBytes openSslDigest(const EVP_MD* md, std::span<const std::uint8_t> data) {
 ExactBytes openSslHmacMd5(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
     ExactBytes digest(16);
     unsigned int length = 0;
-    require(HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), digest.data(), &length) != nullptr);
+    require(HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), digest.data(),
+                 &length) != nullptr);
     return digest;
 }
 
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A key length below 1 is plain MD5, and the key is not read at all.
     const bool keyed = keyChoice > 0 && !keyBytes.empty();
     const ExactBytes key(keyBytes);
-    const ExactBytes expected = keyed ? openSslHmacMd5(key.span(), message.span()) : openSslDigest(EVP_md5(), message.span());
+    const ExactBytes expected =
+        keyed ? openSslHmacMd5(key.span(), message.span()) : openSslDigest(EVP_md5(), message.span());
     ExactBytes md5(16);
     MD5_Ex(message.data(), static_cast<std::uint32_t>(message.size()), keyed ? key.data() : nullptr,
            keyed ? key.length() : (keyChoice > 0 ? 0 : keyChoice), md5.data());

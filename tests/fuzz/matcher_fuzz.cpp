@@ -25,10 +25,14 @@ struct Element {
 
     bool accepts(char c) const {
         switch (kind) {
-            case any: return true;
-            case literal: return upper(c) == bytes[0] || lower(c) == bytes[0];
-            case set: break;
-            case star: return false;
+            case any:
+                return true;
+            case literal:
+                return upper(c) == bytes[0] || lower(c) == bytes[0];
+            case set:
+                break;
+            case star:
+                return false;
         }
         const auto u = static_cast<std::int8_t>(upper(c));
         std::int8_t previous = 0;
@@ -51,14 +55,17 @@ std::vector<Element> elementsOf(const std::string& pattern) {
     std::vector<Element> elements;
     for (std::size_t p = 0; p < pattern.size(); ++p) {
         const char c = pattern[p];
-        if (c == '*') elements.push_back({Element::star, {}});
-        else if (c == '?') elements.push_back({Element::any, {}});
+        if (c == '*')
+            elements.push_back({Element::star, {}});
+        else if (c == '?')
+            elements.push_back({Element::any, {}});
         else if (c == '[') {
             const std::size_t close = pattern.find(']', p + 1);
             const std::size_t end = close == std::string::npos ? pattern.size() : close;
             elements.push_back({Element::set, pattern.substr(p + 1, end - p - 1)});
             p = close == std::string::npos ? pattern.size() : close;
-        } else elements.push_back({Element::literal, std::string(1, c)});
+        } else
+            elements.push_back({Element::literal, std::string(1, c)});
     }
     return elements;
 }
@@ -72,8 +79,10 @@ bool modelMatch(const std::string& text, const std::string& pattern) {
     for (std::size_t j = m; j-- > 0; std::swap(after, here)) {
         const Element& e = elements[j];
         for (std::size_t i = n + 1; i-- > 0;) {
-            if (e.kind == Element::star) here[i] = after[i] || (i < n && here[i + 1]);
-            else here[i] = i < n && e.accepts(text[i]) && after[i + 1];
+            if (e.kind == Element::star)
+                here[i] = after[i] || (i < n && here[i + 1]);
+            else
+                here[i] = i < n && e.accepts(text[i]) && after[i + 1];
         }
     }
     return after[0] != 0;

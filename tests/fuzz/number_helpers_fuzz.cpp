@@ -26,7 +26,8 @@ void checkArithmetic(std::int32_t a, std::int32_t b) {
     require(not_zk(a) == low32(-1 - wideA));
     require(add_zk(a, b) == low32(wideA + wideB));
     require(sub_zk(a, b) == low32(wideA - wideB));
-    require(mul_zk(a, b) == low32(static_cast<std::int64_t>(static_cast<std::uint64_t>(wideA) * static_cast<std::uint64_t>(wideB))));
+    require(mul_zk(a, b) ==
+            low32(static_cast<std::int64_t>(static_cast<std::uint64_t>(wideA) * static_cast<std::uint64_t>(wideB))));
     // Outside the rules, the library's own choice: 0 and a for a divisor of 0, wrapping for -1.
     require(div_zk(a, b) == (b == 0 ? 0 : low32(wideA / wideB)));
     require(mod_zk(a, b) == (b == 0 ? a : low32(wideA % wideB)));
@@ -62,9 +63,12 @@ void checkAtof(const char* text) {
     std::size_t digits = 0;
     bool point = false;
     for (;; ++q) {
-        if (isDigit(*q)) ++digits;
-        else if (*q == '.' && !point) point = true;
-        else break;
+        if (isDigit(*q))
+            ++digits;
+        else if (*q == '.' && !point)
+            point = true;
+        else
+            break;
         number += *q;
     }
     const double result = atof_zk(text);

@@ -93,7 +93,7 @@ Outcome modelLineToBytes(const Key& key, std::span<const std::uint8_t> data, std
         const std::size_t end = std::min(line.size(), line.find(' ', start));
         if (end > start) {  // an empty token gives nothing
             const Number number(line.substr(start, end - start));
-            if ((outcome.code = key.raise(number, result)) != 0) break;  // the earlier bytes stay
+            if ((outcome.code = key.raise(number, result)) != 0) break;       // the earlier bytes stay
             const auto low = static_cast<std::uint32_t>(mpz_get_ui(result));  // the low 32 bits
             for (int k = 0; k < 4; ++k) outcome.output[written++] = static_cast<std::uint8_t>(low >> (24 - 8 * k));
         }
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t room =
         direction == 0 ? (payload.size() + 3) / 4 * (std::max<std::size_t>(1, key.modulus.significantDigits) + 1)
                        : 4 * (1 + static_cast<std::size_t>(std::count(payload.begin(), payload.end(), ' '))) + 1;
-    const Outcome expected = payload.empty() ? Outcome{0, Bytes(room, marker), untouched}
+    const Outcome expected = payload.empty()  ? Outcome{0, Bytes(room, marker), untouched}
                              : direction == 0 ? modelBytesToLine(key, payload, room)
                                               : modelLineToBytes(key, payload, room);
 
@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExactBytes output(room);
     std::memset(output.data(), marker, room);
     std::int32_t outputLength = untouched;
-    const std::int32_t code = DoRSA(in.data(), in.length(), output.data(), &outputLength, exponent.get(), modulus.get(), direction);
+    const std::int32_t code =
+        DoRSA(in.data(), in.length(), output.data(), &outputLength, exponent.get(), modulus.get(), direction);
     require(code == expected.code);
     require(outputLength == expected.outputLength);
     require(output == expected.output);

@@ -77,10 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rest = input.rest();
     const Bytes bytes(rest.begin(), rest.end());
 
-    check(bytes, chained(bytes, static_cast<std::uint8_t>(seed), second),
-          [&](std::uint8_t* b, std::int32_t n, std::int32_t d) { Exclusive_OR(b, n, seed, d); }, direction, other);
-    check(bytes, rotated(bytes, static_cast<std::uint32_t>(count) & 0xFF, !second),
-          [&](std::uint8_t* b, std::int32_t n, std::int32_t d) { Shift_Data(b, n, count, d); }, direction, other);
+    check(
+        bytes, chained(bytes, static_cast<std::uint8_t>(seed), second),
+        [&](std::uint8_t* b, std::int32_t n, std::int32_t d) { Exclusive_OR(b, n, seed, d); }, direction, other);
+    check(
+        bytes, rotated(bytes, static_cast<std::uint32_t>(count) & 0xFF, !second),
+        [&](std::uint8_t* b, std::int32_t n, std::int32_t d) { Shift_Data(b, n, count, d); }, direction, other);
     check(bytes, substituted(bytes, second), Substitution, direction, other);
 
     // A length of 0 or below changes nothing, and reads nothing.

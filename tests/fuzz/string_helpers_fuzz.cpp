@@ -30,7 +30,8 @@ std::int32_t firstAt(std::string_view text, std::string_view sought, std::size_t
 std::int32_t lastAt(std::string_view text, std::string_view sought) {
     if (sought.empty()) return static_cast<std::int32_t>(text.size());  // the library's choice
     std::int32_t last = -1;
-    for (std::int32_t at = firstAt(text, sought, 0); at >= 0; at = firstAt(text, sought, static_cast<std::size_t>(at) + 1))
+    for (std::int32_t at = firstAt(text, sought, 0); at >= 0;
+         at = firstAt(text, sought, static_cast<std::size_t>(at) + 1))
         last = at;
     return last;
 }
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto rest = input.rest();
     const std::size_t count = rest.size() / 2;
     const ExactBytes left(rest.first(count)), right(rest.subspan(count, count));
-    require(memcmp_zk(left.data(), right.data(), static_cast<std::uint32_t>(count)) == order(left.span(), right.span()));
+    require(memcmp_zk(left.data(), right.data(), static_cast<std::uint32_t>(count)) ==
+            order(left.span(), right.span()));
     return 0;
 }

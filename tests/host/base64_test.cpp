@@ -15,9 +15,8 @@ using testing::fromHex;
 
 std::vector<std::uint8_t> doBase64(const std::vector<std::uint8_t>& input, std::int32_t mode) {
     std::vector<std::uint8_t> output(input.size() / 3 * 4 + 8, 0xA5);
-    const std::int32_t count = callExport("DoBASE64", input.data(),
-                                          static_cast<std::int32_t>(input.size()), output.data(),
-                                          0, mode);
+    const std::int32_t count =
+        callExport("DoBASE64", input.data(), static_cast<std::int32_t>(input.size()), output.data(), 0, mode);
     output.resize(std::max(count, 0));
     return output;
 }

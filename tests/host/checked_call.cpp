@@ -31,9 +31,8 @@ struct CallTrace {
 };
 static_assert(offsetof(CallTrace, returnsDouble) == 24 && offsetof(CallTrace, st0) == 32);
 
-extern "C" std::uint64_t tessalyCallStdcall(const void* function, const std::uint32_t* arguments,
-                                            std::uint32_t count, std::uint32_t entryOffset,
-                                            CallTrace* trace);
+extern "C" std::uint64_t tessalyCallStdcall(const void* function, const std::uint32_t* arguments, std::uint32_t count,
+                                            std::uint32_t entryOffset, CallTrace* trace);
 
 // tessalyCallStdcall(function, arguments, count, entryOffset, trace), cdecl.
 asm(R"(
@@ -94,8 +93,8 @@ _tessalyCallStdcall:
     ret
 )");
 
-std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count,
-                           const char* what, double* real) {
+std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count, const char* what,
+                           double* real) {
     // Offsets from a 16-byte boundary at entry; 12 would be the aligned case, so never 12.
     static constexpr std::uint32_t entryOffsets[] = {0, 4, 8};
     static unsigned rotation = 0;
@@ -122,12 +121,12 @@ namespace {
 
 // Filled by the thunk; offsets are fixed by the assembly.
 struct CallTrace {
-    std::uint64_t frame;       // the thunk's own RSP, to return to whatever the callee did
-    std::uint64_t rspAtCall;   // RSP at the call instruction; the callee must restore it
+    std::uint64_t frame;      // the thunk's own RSP, to return to whatever the callee did
+    std::uint64_t rspAtCall;  // RSP at the call instruction; the callee must restore it
     std::uint64_t rspAfter;
-    std::uint64_t saved[8];    // RBX, RBP, R12, R13, R14, R15, RDI, RSI after the call
-    std::uint64_t flags;       // RFLAGS after the call
-    double xmm0;               // a floating-point result
+    std::uint64_t saved[8];  // RBX, RBP, R12, R13, R14, R15, RDI, RSI after the call
+    std::uint64_t flags;     // RFLAGS after the call
+    double xmm0;             // a floating-point result
     std::uint64_t unused;
     std::uint8_t xmm[10][16];  // XMM6 to XMM15 after the call
 };
@@ -147,38 +146,38 @@ alignas(16) std::uint8_t tessalyXmmPattern[10][16];
 std::uint64_t tessalyCallX64(const void* function, const Slot* arguments, std::uint32_t count);
 }
 
-#define TESSALY_KNOWN_VALUES                          \
-    "    movabsq $0x5EB1C0DE5EB1C0DE, %rbx\n"         \
-    "    movabsq $0xB0BB1E5B0BB1E5B0, %rbp\n"         \
-    "    movabsq $0x1212121212121212, %r12\n"         \
-    "    movabsq $0x1313131313131313, %r13\n"         \
-    "    movabsq $0x1414141414141414, %r14\n"         \
+#define TESSALY_KNOWN_VALUES                  \
+    "    movabsq $0x5EB1C0DE5EB1C0DE, %rbx\n" \
+    "    movabsq $0xB0BB1E5B0BB1E5B0, %rbp\n" \
+    "    movabsq $0x1212121212121212, %r12\n" \
+    "    movabsq $0x1313131313131313, %r13\n" \
+    "    movabsq $0x1414141414141414, %r14\n" \
     "    movabsq $0x1515151515151515, %r15\n"
-#define TESSALY_TRACE_AFTER_CALL                      \
-    "    leaq  tessalyCallTrace(%rip), %r11\n"        \
-    "    movq  %rsp, 16(%r11)\n"                      \
-    "    movq  %rbx, 24(%r11)\n"                      \
-    "    movq  %rbp, 32(%r11)\n"                      \
-    "    movq  %r12, 40(%r11)\n"                      \
-    "    movq  %r13, 48(%r11)\n"                      \
-    "    movq  %r14, 56(%r11)\n"                      \
-    "    movq  %r15, 64(%r11)\n"                      \
-    "    movq  %rdi, 72(%r11)\n"                      \
-    "    movq  %rsi, 80(%r11)\n"                      \
-    "    pushfq\n"                                    \
-    "    popq  %r10\n"                                \
-    "    movq  %r10, 88(%r11)\n"                      \
+#define TESSALY_TRACE_AFTER_CALL               \
+    "    leaq  tessalyCallTrace(%rip), %r11\n" \
+    "    movq  %rsp, 16(%r11)\n"               \
+    "    movq  %rbx, 24(%r11)\n"               \
+    "    movq  %rbp, 32(%r11)\n"               \
+    "    movq  %r12, 40(%r11)\n"               \
+    "    movq  %r13, 48(%r11)\n"               \
+    "    movq  %r14, 56(%r11)\n"               \
+    "    movq  %r15, 64(%r11)\n"               \
+    "    movq  %rdi, 72(%r11)\n"               \
+    "    movq  %rsi, 80(%r11)\n"               \
+    "    pushfq\n"                             \
+    "    popq  %r10\n"                         \
+    "    movq  %r10, 88(%r11)\n"               \
     "    movsd %xmm0, 96(%r11)\n"
 
-#define TESSALY_CAPTURE_STACK                         \
-    "    movq  tessalyStackCaptureBytes(%rip), %rcx\n" \
-    "    testq %rcx, %rcx\n"                          \
-    "    jz    4f\n"                                  \
-    "    movq  8(%r11), %rsi\n"  /* RSP at the call */ \
-    "    addq  $64, %rsi\n"      /* the shadow space and argument slots, which the callee may reuse */ \
-    "    subq  %rcx, %rsi\n"                          \
-    "    movq  tessalyStackCapture(%rip), %rdi\n"     \
-    "    rep movsb\n"            /* copied without a push: nothing of ours lands in it */ \
+#define TESSALY_CAPTURE_STACK                                                                         \
+    "    movq  tessalyStackCaptureBytes(%rip), %rcx\n"                                                \
+    "    testq %rcx, %rcx\n"                                                                          \
+    "    jz    4f\n"                                                                                  \
+    "    movq  8(%r11), %rsi\n" /* RSP at the call */                                                 \
+    "    addq  $64, %rsi\n"     /* the shadow space and argument slots, which the callee may reuse */ \
+    "    subq  %rcx, %rsi\n"                                                                          \
+    "    movq  tessalyStackCapture(%rip), %rdi\n"                                                     \
+    "    rep movsb\n" /* copied without a push: nothing of ours lands in it */                        \
     "4:\n"
 
 #if defined(_WIN64)
@@ -346,8 +345,8 @@ tessalyCallX64:
 )");
 #endif
 
-std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count,
-                           const char* what, double* real) {
+std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count, const char* what,
+                           double* real) {
     // Register slots past the last argument hold garbage too.
     Slot slots[16];
     std::fill(std::begin(slots), std::end(slots), upperHalfGarbage | 0xDEADBEEF);

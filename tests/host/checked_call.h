@@ -57,8 +57,8 @@ Slot toSlot(T value) {
 
 // Calls function with the given slots, checks the trace; returns the raw result (EDX:EAX on
 // x86, RAX on x86-64), or stores a floating-point result (ST0 on x86, XMM0 on x86-64) in *real.
-std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count,
-                           const char* what, double* real = nullptr);
+std::uint64_t callAndCheck(const void* function, const Slot* arguments, std::uint32_t count, const char* what,
+                           double* real = nullptr);
 
 template <typename Result>
 Result fromRaw(std::uint64_t raw) {

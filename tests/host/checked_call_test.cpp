@@ -56,8 +56,8 @@ TEST(CheckedCall, CatchesACalleeThatChangesXmm9) {
 #endif
 
 // A callee that reads whole 64-bit registers sees what a careless caller leaves there.
-extern "C" std::uint64_t lastOfSeven(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                                     std::uint64_t, std::uint64_t, std::uint64_t last) {
+extern "C" std::uint64_t lastOfSeven(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                                     std::uint64_t, std::uint64_t last) {
     return last;
 }
 extern "C" std::uint64_t firstOfOne(std::uint64_t first) { return first; }
@@ -65,8 +65,8 @@ extern "C" std::uint64_t firstOfOne(std::uint64_t first) { return first; }
 TEST(CheckedCall, ThirtyTwoBitArgumentsCarryGarbageAbove) {
     EXPECT_EQ(checkedCall<std::uint64_t>(reinterpret_cast<const void*>(&firstOfOne), "register", 5),
               upperHalfGarbage | 5);
-    EXPECT_EQ(checkedCall<std::uint64_t>(reinterpret_cast<const void*>(&lastOfSeven), "stack slot", 1, 2, 3, 4,
-                                         5, 6, std::uint32_t{7}),
+    EXPECT_EQ(checkedCall<std::uint64_t>(reinterpret_cast<const void*>(&lastOfSeven), "stack slot", 1, 2, 3, 4, 5, 6,
+                                         std::uint32_t{7}),
               upperHalfGarbage | 7);
     int variable = 0;
     EXPECT_EQ(checkedCall<int*>(reinterpret_cast<const void*>(&firstOfOne), "pointer", &variable), &variable)

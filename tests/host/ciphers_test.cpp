@@ -31,8 +31,7 @@ Bytes aes(Bytes data, std::int32_t length, const Bytes& key, std::int32_t keyLen
     callExport<void>("DoAES", data.data(), length, key.data(), keyLength, mode);
     return data;
 }
-Bytes blowfish(Bytes data, std::int32_t length, const std::uint8_t* key, std::int32_t keyLength,
-               std::int32_t mode) {
+Bytes blowfish(Bytes data, std::int32_t length, const std::uint8_t* key, std::int32_t keyLength, std::int32_t mode) {
     callExport<void>("DoBlowfish", data.data(), length, key, keyLength, mode);
     return data;
 }
@@ -124,7 +123,8 @@ TEST(DoAES, KeyLengthSelectsTheKeySize) {
     EXPECT_NE(aes192, aes256);
     for (std::int32_t keyLength : {0, -1, 1, 5, 15}) EXPECT_EQ(aes(data, 16, key, keyLength, 0), aes128) << keyLength;
     for (std::int32_t keyLength : {17, 23}) EXPECT_EQ(aes(data, 16, key, keyLength, 0), aes192) << keyLength;
-    for (std::int32_t keyLength : {25, 31, 1000, 0x7FFFFFFF}) EXPECT_EQ(aes(data, 16, key, keyLength, 0), aes256) << keyLength;
+    for (std::int32_t keyLength : {25, 31, 1000, 0x7FFFFFFF})
+        EXPECT_EQ(aes(data, 16, key, keyLength, 0), aes256) << keyLength;
 }
 
 TEST(DoAES, LengthPaddingAndModes) {
@@ -187,8 +187,7 @@ TEST(DoAES, NistEcbFiles) {
                 const Bytes plain = fromHex(record.fields.at("PLAINTEXT"));
                 const Bytes cipher = fromHex(record.fields.at("CIPHERTEXT"));
                 const bool encrypt = record.section == "ENCRYPT";
-                EXPECT_EQ(aes(encrypt ? plain : cipher, 16, key, bits / 8, encrypt ? 0 : 1),
-                          encrypt ? cipher : plain)
+                EXPECT_EQ(aes(encrypt ? plain : cipher, 16, key, bits / 8, encrypt ? 0 : 1), encrypt ? cipher : plain)
                     << file << " line " << record.line;
                 ++checked;
             }

@@ -21,9 +21,7 @@ const void* exportAddress(HMODULE module, const char* name) {
     return address;
 }
 
-std::string directoryOf(const std::string& fileName) {
-    return fileName.substr(0, fileName.find_last_of('\\') + 1);
-}
+std::string directoryOf(const std::string& fileName) { return fileName.substr(0, fileName.find_last_of('\\') + 1); }
 
 std::string moduleFileName(HMODULE module) {
     char name[1024] = {};
@@ -35,9 +33,8 @@ std::string makeTemporaryFolder(const char* tag) {
     char temp[MAX_PATH + 1] = {};
     GetTempPathA(sizeof temp, temp);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string folder = std::string(temp) + "tessaly-" + tag + "-" +
-                                   std::to_string(GetCurrentProcessId()) + "-" +
-                                   std::to_string(attempt) + "\\";
+        const std::string folder = std::string(temp) + "tessaly-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
+                                   "-" + std::to_string(attempt) + "\\";
         if (CreateDirectoryA(folder.c_str(), nullptr)) return folder;
     }
     ADD_FAILURE() << "cannot create a folder under " << temp;

@@ -34,7 +34,8 @@ public:
         DWORD old;
         VirtualProtect(base_ + mapped_ - page_, page_, PAGE_NOACCESS, &old);
 #else
-        base_ = static_cast<std::uint8_t*>(mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base_ = static_cast<std::uint8_t*>(
+            mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(base_ + mapped_ - page_, page_, PROT_NONE);
 #endif
         if (content != nullptr && count != 0) std::memcpy(data(), content, count);
@@ -64,7 +65,8 @@ TEST(GuardPages, CiphersTouchOnlyTheRoundedBufferAndTheKey) {
     for (const std::size_t length : {1, 8, 15, 16, 17, 100, 4096}) {
         for (const std::int32_t mode : {0, 1}) {
             const auto key = sequence(32, 3);
-            GuardedBytes aesKey16(key.data(), 16), aesKey32(key.data(), 32), desKey(key.data(), 8), tripleKey(key.data(), 16);
+            GuardedBytes aesKey16(key.data(), 16), aesKey32(key.data(), 32), desKey(key.data(), 8),
+                tripleKey(key.data(), 16);
             auto plain = sequence(length, 7);
             plain.resize((length + 15) / 16 * 16);
             GuardedBytes aes(plain.data(), plain.size());
@@ -111,7 +113,8 @@ TEST(GuardPages, Base64WritesExactlyItsCount) {
         // Decoding writes its bytes and, after a group of one or two, one spare byte.
         const std::size_t room = length + (length % 3 == 0 ? 0 : 1);
         GuardedBytes decoded(nullptr, room);
-        EXPECT_EQ(callExport("DoBASE64", text.data(), written, decoded.data(), 0, 1), static_cast<std::int32_t>(length));
+        EXPECT_EQ(callExport("DoBASE64", text.data(), written, decoded.data(), 0, 1),
+                  static_cast<std::int32_t>(length));
         EXPECT_EQ(std::vector<std::uint8_t>(decoded.data(), decoded.data() + length), data);
     }
 }
@@ -125,8 +128,9 @@ TEST(GuardPages, RsaAndTheMatcherReadTheirTextsToTheZeroOnly) {
     GuardedBytes privateExponent(std::string("2753")), back(nullptr, 5);
     EXPECT_EQ(callExport("DoRSA", line.data(), 4, back.data(), &length, privateExponent.text(), modulus.text(), 1), 0);
     EXPECT_EQ(back.bytes(), std::vector<std::uint8_t>({0, 0, 0, 0x41, 0}));
-    for (const auto& [subject, pattern] : {std::pair{"", "*"}, std::pair{"abc", "a*"}, std::pair{"abcdefghijklmnop", "*p?"},
-                                           std::pair{"wildcards everywhere", "*w*e*"}}) {
+    for (const auto& [subject, pattern] :
+         {std::pair{"", "*"}, std::pair{"abc", "a*"}, std::pair{"abcdefghijklmnop", "*p?"},
+          std::pair{"wildcards everywhere", "*w*e*"}}) {
         GuardedBytes text{std::string(subject)}, wildcard{std::string(pattern)};
         callExport("MatchPattern_zk", text.text(), wildcard.text());
     }
@@ -134,8 +138,17 @@ TEST(GuardPages, RsaAndTheMatcherReadTheirTextsToTheZeroOnly) {
 
 TEST(GuardPages, TextHelpersReadTheirTextsToTheZeroOnly) {
     // A two-byte lead (0x81 or more) last of all, digits and points to the end, a match at the very end.
-    const std::vector<std::string> texts = {"", "x", "  -42abc", "1.5d2", "0123", "12.5.", "abc\x81", "\xFE",
-                                            "Abc-xyz1", "abcabc", std::string(4095, 'q') + "z"};
+    const std::vector<std::string> texts = {"",
+                                            "x",
+                                            "  -42abc",
+                                            "1.5d2",
+                                            "0123",
+                                            "12.5.",
+                                            "abc\x81",
+                                            "\xFE",
+                                            "Abc-xyz1",
+                                            "abcabc",
+                                            std::string(4095, 'q') + "z"};
     for (const std::string& content : texts) {
         GuardedBytes text(content);
         const std::string last = content.empty() ? "" : content.substr(content.size() - 1);
@@ -152,7 +165,8 @@ TEST(GuardPages, TextHelpersReadTheirTextsToTheZeroOnly) {
         callExport("isnumeric_zk", text.text());
         callExport("isdigital_zk", text.text());
         GuardedBytes first(content.data(), content.size()), second(content.data(), content.size());
-        EXPECT_EQ(callExport(memcmpExportName, first.data(), second.data(), static_cast<std::uint32_t>(content.size())), 0);
+        EXPECT_EQ(callExport(memcmpExportName, first.data(), second.data(), static_cast<std::uint32_t>(content.size())),
+                  0);
 
         // The ones that write: in place, and by reference.
         GuardedBytes changed(content);
@@ -163,7 +177,8 @@ TEST(GuardPages, TextHelpersReadTheirTextsToTheZeroOnly) {
         callExport<char*>("tolowers_zk", &writable);
         callExport<void>("setstrchar_zk", writable, static_cast<std::uint32_t>(content.size()), 'X');
         callExport<void>("setstrchars_zk", &writable, static_cast<std::uint32_t>(content.size()), 'X');
-        if (!content.empty()) callExport<void>("setstrchar_zk", writable, static_cast<std::uint32_t>(content.size() - 1), 'X');
+        if (!content.empty())
+            callExport<void>("setstrchar_zk", writable, static_cast<std::uint32_t>(content.size() - 1), 'X');
     }
 }
 

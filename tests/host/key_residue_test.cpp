@@ -60,8 +60,8 @@ struct Needles {
 };
 
 struct Residue {
-    std::size_t depth = 0;       // how deep the stack holds anything but zeroes: the scrub's
-                                 // depth and its own call to memset, once the work is scrubbed
+    std::size_t depth = 0;  // how deep the stack holds anything but zeroes: the scrub's
+                            // depth and its own call to memset, once the work is scrubbed
     std::vector<std::string> found;
 };
 
@@ -128,11 +128,14 @@ void addAesSchedule(const std::vector<std::uint8_t>& key, Needles& needles) {
         needles.addBytes(w[i].data(), 4);
         if (i < 4 || i >= total - 4) continue;
         const auto& c = w[i];
-        const std::uint8_t mixed[4] = {
-            static_cast<std::uint8_t>(gfMultiply(c[0], 14) ^ gfMultiply(c[1], 11) ^ gfMultiply(c[2], 13) ^ gfMultiply(c[3], 9)),
-            static_cast<std::uint8_t>(gfMultiply(c[0], 9) ^ gfMultiply(c[1], 14) ^ gfMultiply(c[2], 11) ^ gfMultiply(c[3], 13)),
-            static_cast<std::uint8_t>(gfMultiply(c[0], 13) ^ gfMultiply(c[1], 9) ^ gfMultiply(c[2], 14) ^ gfMultiply(c[3], 11)),
-            static_cast<std::uint8_t>(gfMultiply(c[0], 11) ^ gfMultiply(c[1], 13) ^ gfMultiply(c[2], 9) ^ gfMultiply(c[3], 14))};
+        const std::uint8_t mixed[4] = {static_cast<std::uint8_t>(gfMultiply(c[0], 14) ^ gfMultiply(c[1], 11) ^
+                                                                 gfMultiply(c[2], 13) ^ gfMultiply(c[3], 9)),
+                                       static_cast<std::uint8_t>(gfMultiply(c[0], 9) ^ gfMultiply(c[1], 14) ^
+                                                                 gfMultiply(c[2], 11) ^ gfMultiply(c[3], 13)),
+                                       static_cast<std::uint8_t>(gfMultiply(c[0], 13) ^ gfMultiply(c[1], 9) ^
+                                                                 gfMultiply(c[2], 14) ^ gfMultiply(c[3], 11)),
+                                       static_cast<std::uint8_t>(gfMultiply(c[0], 11) ^ gfMultiply(c[1], 13) ^
+                                                                 gfMultiply(c[2], 9) ^ gfMultiply(c[3], 14))};
         needles.addBytes(mixed, 4);
     }
 }
@@ -183,10 +186,15 @@ TEST_F(KeyResidue, BlockCiphersLeaveNoScheduleBehind) {
             addAesSchedule(key, needles);
             for (const std::int32_t length : {16, 40, 100, 4096}) {
                 auto data = pattern(static_cast<std::size_t>(length) + 16, 5);
-                const std::string what = "DoAES-" + std::to_string(8 * keySize) + " " + direction + " " + std::to_string(length);
-                expectNoResidue(what.c_str(), [&] {
-                    callExport<void>("DoAES", data.data(), length, key.data(), static_cast<std::int32_t>(keySize), mode);
-                }, needles);
+                const std::string what =
+                    "DoAES-" + std::to_string(8 * keySize) + " " + direction + " " + std::to_string(length);
+                expectNoResidue(
+                    what.c_str(),
+                    [&] {
+                        callExport<void>("DoAES", data.data(), length, key.data(), static_cast<std::int32_t>(keySize),
+                                         mode);
+                    },
+                    needles);
             }
         }
         for (const auto& cipher : {std::pair{"DoDES", std::size_t{8}}, std::pair{"Do3DES", std::size_t{16}}}) {
@@ -197,8 +205,9 @@ TEST_F(KeyResidue, BlockCiphersLeaveNoScheduleBehind) {
             needles.addBytes(key.data(), key.size());
             auto data = pattern(1024, 3);
             const std::string what = std::string(name) + " " + direction;
-            expectNoResidue(what.c_str(), [&] { callExport<void>(name, data.data(), 1024, key.data(), mode == 0 ? 0 : 1); },
-                            needles);
+            expectNoResidue(
+                what.c_str(), [&] { callExport<void>(name, data.data(), 1024, key.data(), mode == 0 ? 0 : 1); },
+                needles);
         }
     }
 }
@@ -219,9 +228,11 @@ TEST_F(KeyResidue, BlowfishLeavesNoKeyedWord) {
     for (const std::int32_t mode : {0, 1})
         for (const std::int32_t length : {5, 8, 1000}) {
             auto data = pattern(1008, 4);
-            const std::string what = std::string("DoBlowfish ") + (mode == 0 ? "encipher " : "decipher ") + std::to_string(length);
-            expectNoResidue(what.c_str(), [&] { callExport<void>("DoBlowfish", data.data(), length, key.data(), 13, mode); },
-                            needles);
+            const std::string what =
+                std::string("DoBlowfish ") + (mode == 0 ? "encipher " : "decipher ") + std::to_string(length);
+            expectNoResidue(
+                what.c_str(), [&] { callExport<void>("DoBlowfish", data.data(), length, key.data(), 13, mode); },
+                needles);
         }
 }
 
@@ -236,9 +247,10 @@ TEST_F(KeyResidue, HmacLeavesNoPad) {
     }
     const auto data = pattern(1000, 8);
     std::uint8_t digest[16];
-    expectNoResidue("MD5_Ex keyed", [&] {
-        callExport<void>("MD5_Ex", data.data(), std::uint32_t{1000}, key.data(), std::int32_t{16}, digest);
-    }, needles);
+    expectNoResidue(
+        "MD5_Ex keyed",
+        [&] { callExport<void>("MD5_Ex", data.data(), std::uint32_t{1000}, key.data(), std::int32_t{16}, digest); },
+        needles);
 }
 
 TEST_F(KeyResidue, RsaLeavesNoExponentLimb) {
@@ -257,13 +269,16 @@ TEST_F(KeyResidue, RsaLeavesNoExponentLimb) {
         const auto limbs = binaryOfDecimal(*exponent);
         Needles needles;
         needles.addBytes(limbs.data(), limbs.size());
-        expectNoResidue(forward ? "DoRSA forward" : "DoRSA backward", [&] {
-            const std::int32_t code = forward ? callExport("DoRSA", groups.data(), 64, line.data(), &lineLength,
-                                                           exponent->c_str(), modulus.c_str(), 0)
-                                              : callExport("DoRSA", line.data(), lineLength, back.data(), &backLength,
-                                                           exponent->c_str(), modulus.c_str(), 1);
-            EXPECT_EQ(code, 0);
-        }, needles);
+        expectNoResidue(
+            forward ? "DoRSA forward" : "DoRSA backward",
+            [&] {
+                const std::int32_t code = forward ? callExport("DoRSA", groups.data(), 64, line.data(), &lineLength,
+                                                               exponent->c_str(), modulus.c_str(), 0)
+                                                  : callExport("DoRSA", line.data(), lineLength, back.data(),
+                                                               &backLength, exponent->c_str(), modulus.c_str(), 1);
+                EXPECT_EQ(code, 0);
+            },
+            needles);
     }
     EXPECT_EQ(std::string(back.begin(), back.begin() + backLength), groups) << "the pair undoes itself";
 }

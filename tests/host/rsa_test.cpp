@@ -13,15 +13,15 @@ using testing::toHex;
 
 struct Outcome {
     std::int32_t code;
-    std::int32_t length;       // -7 when untouched
+    std::int32_t length;               // -7 when untouched
     std::vector<std::uint8_t> output;  // the whole buffer, 0xA5 where untouched
 };
 
 Outcome doRsa(const std::string& data, const char* exponent, const char* modulus, std::int32_t direction,
               std::size_t room = 600) {
     Outcome out{0, -7, std::vector<std::uint8_t>(room, 0xA5)};
-    out.code = callExport("DoRSA", data.data(), static_cast<std::int32_t>(data.size()), out.output.data(),
-                          &out.length, exponent, modulus, direction);
+    out.code = callExport("DoRSA", data.data(), static_cast<std::int32_t>(data.size()), out.output.data(), &out.length,
+                          exponent, modulus, direction);
     return out;
 }
 
@@ -72,17 +72,17 @@ TEST(DoRSA, ResultCodesAndTheirOrder) {
         std::int32_t direction, code;
     };
     const Case cases[] = {
-        {std::string("\0\0\x0C\xA1", 4), "17", "3233", 0, 3},   // the group equals the modulus
-        {group41, "17", "0", 0, 3},                              // modulus 0
-        {group41, "17", "", 0, 3},                               // empty modulus
-        {group41, "0", "3233", 0, 1},                            // exponent 0
-        {group41, "", "3233", 0, 1},                             // empty exponent
-        {std::string("\0\0\x0C\xA1", 4), "0", "3233", 0, 3},    // not below the modulus comes first
-        {group41, "1x", "3233", 0, 2},                           // malformed texts come before all
+        {std::string("\0\0\x0C\xA1", 4), "17", "3233", 0, 3},  // the group equals the modulus
+        {group41, "17", "0", 0, 3},                            // modulus 0
+        {group41, "17", "", 0, 3},                             // empty modulus
+        {group41, "0", "3233", 0, 1},                          // exponent 0
+        {group41, "", "3233", 0, 1},                           // empty exponent
+        {std::string("\0\0\x0C\xA1", 4), "0", "3233", 0, 3},   // not below the modulus comes first
+        {group41, "1x", "3233", 0, 2},                         // malformed texts come before all
         {group41, "17", "32 33", 0, 2},
-        {group41, "17", "1" + std::string(128, '0'), 0, 2},      // 129 significant digits
+        {group41, "17", "1" + std::string(128, '0'), 0, 2},  // 129 significant digits
         {group41, "0", "abc", 0, 2},
-        {"27a0", "2753", "3233", 1, 2},                          // a malformed token
+        {"27a0", "2753", "3233", 1, 2},  // a malformed token
         {"+2790", "2753", "3233", 1, 2},
         {"3233", "2753", "3233", 1, 3},
         {"2790", "0", "3233", 1, 1},

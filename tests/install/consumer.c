@@ -6,7 +6,7 @@
 
 int main(void) {
     uint8_t digest[32];
-    SHA_256((const uint8_t *)"abc", 3, digest);
+    SHA_256((const uint8_t*)"abc", 3, digest);
     if (GetDLLVersion() != 602 || digest[0] != 0xBA || digest[31] != 0xAD) {
         fprintf(stderr, "unexpected answers from the installed library\n");
         return 1;

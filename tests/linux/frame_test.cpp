@@ -23,9 +23,7 @@ std::string pathFrom(void* library) {
     return std::string(path, strnlen(path, sizeof path));
 }
 
-TEST(GetDLLVersion, Is602) {
-    EXPECT_EQ(callExport("GetDLLVersion"), 602);
-}
+TEST(GetDLLVersion, Is602) { EXPECT_EQ(callExport("GetDLLVersion"), 602); }
 
 TEST(GetDLLPath, IsTheFolderOfTheSharedObjectWithASlash) {
     const fs::path file = fs::canonical(TESSALY_LIBRARY_FILE);
@@ -55,8 +53,8 @@ TEST(GetDLLPath, CopyUnderAnotherNameReportsItsOwnFolder) {
 
 TEST(ExportTable, EveryLinuxNameIsFoundAndNoWindowsHelper) {
     for (const char* name : tessaly::exportedNames) EXPECT_NE(dlsym(dll(), name), nullptr) << name;
-    for (const char* name : {"ReadRegistryKey_zk", "GetFileSize_zk", "MessageBox_zk", "_memcmp_zk@12",
-                             "_Java_Tessaly_GetDLLPath@12"})
+    for (const char* name :
+         {"ReadRegistryKey_zk", "GetFileSize_zk", "MessageBox_zk", "_memcmp_zk@12", "_Java_Tessaly_GetDLLPath@12"})
         EXPECT_EQ(dlsym(dll(), name), nullptr) << name << " is Windows only";
 }
 

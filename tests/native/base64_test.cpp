@@ -27,8 +27,7 @@ struct Output {
 
 Output doBase64(const std::vector<std::uint8_t>& input, std::int32_t mode, std::size_t room) {
     Output out{0, std::vector<std::uint8_t>(room + 8, untouched)};
-    out.count = DoBASE64(input.data(), static_cast<std::int32_t>(input.size()), out.buffer.data(),
-                         0, mode);
+    out.count = DoBASE64(input.data(), static_cast<std::int32_t>(input.size()), out.buffer.data(), 0, mode);
     return out;
 }
 
@@ -36,18 +35,19 @@ Output encodeText(const std::vector<std::uint8_t>& bytes) {
     return doBase64(bytes, 0, base64::encodedSize(bytes.size()));
 }
 
-Output decodeText(const std::string& text) {
-    return doBase64(bytesOf(text), 1, base64::decodedCapacity(text.size()));
-}
+Output decodeText(const std::string& text) { return doBase64(bytesOf(text), 1, base64::decodedCapacity(text.size())); }
 
-std::string asText(const Output& out) {
-    return std::string(out.buffer.begin(), out.buffer.begin() + out.count);
-}
+std::string asText(const Output& out) { return std::string(out.buffer.begin(), out.buffer.begin() + out.count); }
 
 TEST(Base64, Rfc4648Vectors) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         const Output enc = encodeText(bytesOf(plain));
@@ -87,19 +87,21 @@ TEST(Base64, DecodingRules) {
     };
     const Case cases[] = {
         {"", 0, ""},
-        {"Zm9", 0, ""},                   // fewer than four characters
-        {"Zm9vYm", 3, "666F6F"},          // the two left over are ignored
+        {"Zm9", 0, ""},           // fewer than four characters
+        {"Zm9vYm", 3, "666F6F"},  // the two left over are ignored
         {"Zm9vYmE", 3, "666F6F"},
-        {"Zg==", 1, "6600"},              // one byte, spare byte 0
-        {"Zm8=", 2, "666F00"},            // two bytes, spare byte 0
-        {"Zg==Zg==", 2, "666600"},        // a padded group does not end the text
-        {"YR==", 1, "6110"},              // non-zero pad bits show in the spare byte
-        {"=Zg=", 1, "FD90"},              // two invalid values wherever they stand
-        {"AA=A", 2, "000FC0"},            // one invalid value in the middle
-        {"====AAAA", 6, "FFFFFF000000"},  // four invalid values: three bytes as computed
-        {"Z===", 3, "67FFFF"},            // three invalid values: three bytes as computed
-        {"Zm9v\nZm9", 5, "666F6FFD9980"}, // a line break counts as invalid and shifts groups
-        {"\x80\xff" "AA", 1, "FFF0"},     // bytes above 127 are invalid
+        {"Zg==", 1, "6600"},               // one byte, spare byte 0
+        {"Zm8=", 2, "666F00"},             // two bytes, spare byte 0
+        {"Zg==Zg==", 2, "666600"},         // a padded group does not end the text
+        {"YR==", 1, "6110"},               // non-zero pad bits show in the spare byte
+        {"=Zg=", 1, "FD90"},               // two invalid values wherever they stand
+        {"AA=A", 2, "000FC0"},             // one invalid value in the middle
+        {"====AAAA", 6, "FFFFFF000000"},   // four invalid values: three bytes as computed
+        {"Z===", 3, "67FFFF"},             // three invalid values: three bytes as computed
+        {"Zm9v\nZm9", 5, "666F6FFD9980"},  // a line break counts as invalid and shifts groups
+        {"\x80\xff"
+         "AA",
+         1, "FFF0"},  // bytes above 127 are invalid
     };
     for (const Case& c : cases) {
         const std::string text = c.text;
@@ -131,8 +133,7 @@ TEST(Base64, NothingHappensForLengthsBelowOne) {
 
 // Random text with a controllable share of characters outside the alphabet.
 std::vector<std::uint8_t> hostileText(std::mt19937& rng, std::size_t length, int invalidPerMille) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     static const std::string others = "=\n\r \t-_.!\x80\xff\x7f";
     std::vector<std::uint8_t> text(length);
     for (auto& c : text) {

@@ -48,10 +48,10 @@ TEST(BiosProbes, Texts) {
 
 TEST(BiosProbes, TheLastPassingProbeWins) {
     std::map<std::size_t, Bytes> views = {
-        {0, bytesOf("01/02/99")},               // probe 1 passes
-        {1, bytesOf("not a match")},            // probe 2 fails
-        {3, bytesOf("4-26-A2.DEF.HIJ TEXT")},   // probe 4 passes
-    };  // probes 3 and 5 cannot be mapped
+        {0, bytesOf("01/02/99")},              // probe 1 passes
+        {1, bytesOf("not a match")},           // probe 2 fails
+        {3, bytesOf("4-26-A2.DEF.HIJ TEXT")},  // probe 4 passes
+    };                                         // probes 3 and 5 cannot be mapped
     const auto view = [&](std::size_t i) -> std::optional<std::span<const std::uint8_t>> {
         const auto found = views.find(i);
         if (found == views.end()) return std::nullopt;

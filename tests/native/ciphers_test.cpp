@@ -29,7 +29,9 @@ TEST(Aes, AgreesWithOpenSsl) {
     std::mt19937 rng(2);
     for (int round = 0; round < 300; ++round) {
         const std::size_t keySize = std::vector<std::size_t>{16, 24, 32}[round % 3];
-        const EVP_CIPHER* cipher = keySize == 16 ? EVP_aes_128_ecb() : keySize == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+        const EVP_CIPHER* cipher = keySize == 16   ? EVP_aes_128_ecb()
+                                   : keySize == 24 ? EVP_aes_192_ecb()
+                                                   : EVP_aes_256_ecb();
         const auto key = randomBytes(rng, keySize);
         const auto data = randomBytes(rng, 16 * (1 + rng() % 40));
         std::vector<std::uint8_t> theirs(data.size() + 16);
@@ -168,7 +170,8 @@ TEST(Ciphers, ConcurrentCallsGiveLoneCallResults) {
     };
     std::vector<std::thread> threads;
     std::vector<std::vector<std::uint8_t>> aesOut(jobs.size()), bfOut(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) threads.emplace_back(run, std::ref(jobs[i]), std::ref(aesOut[i]), std::ref(bfOut[i]));
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        threads.emplace_back(run, std::ref(jobs[i]), std::ref(aesOut[i]), std::ref(bfOut[i]));
     for (auto& thread : threads) thread.join();
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         std::vector<std::uint8_t> aesAlone, bfAlone;

@@ -138,7 +138,9 @@ int main() {
         const bool passed = sameBytes && (check.constantTime ? reported == 0 : reported > 0);
         std::printf("%-45s %4u reports  %s%s\n", check.what.c_str(), reported,
                     check.constantTime ? "(constant time: none allowed)" : "(table path: must report)",
-                    passed ? "" : sameBytes ? "  FAILED" : "  FAILED: different bytes");
+                    passed      ? ""
+                    : sameBytes ? "  FAILED"
+                                : "  FAILED: different bytes");
         failures += passed ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;

@@ -92,8 +92,8 @@ TEST(Aes, EveryPathMatchesTheReference) {
 template <const des::PTable& P, template <const des::PTable&> typename Engine>
 void expectBitslicedMatchesTables(std::mt19937& rng) {
     const auto paths = des::availablePathsFor<P>();
-    for (const std::size_t blocks : {des::bitslicedBatch - 1, des::bitslicedBatch, des::bitslicedBatch + 5,
-                                     3 * des::bitslicedBatch + 7}) {
+    for (const std::size_t blocks :
+         {des::bitslicedBatch - 1, des::bitslicedBatch, des::bitslicedBatch + 5, 3 * des::bitslicedBatch + 7}) {
         constexpr std::size_t keySize = Engine<P>::keySize;
         auto key = randomBytes(rng, keySize);
         Engine<P> engine;

@@ -68,23 +68,22 @@ TEST(Formats, CanonicalBase64NamesTheFirstOffendingCharacter) {
         long offending;  // -1: canonical
     };
     const Case cases[] = {
-        {"", -1}, {"\n", -1}, {"QQ==", -1}, {"QUI=\n", -1}, {"QUJDQUJD", -1},
-        {"QQ", 2},        // ends inside a group
-        {"Q===", 1},      // a pad where a character must stand
-        {"QQ=A", 3},      // a character after a pad
-        {"QR==", 1},      // R leaves bits that the padding drops
-        {"QUJ=", 2},      // J likewise
-        {"QQ==QQ==", 4},  // padding ends the text
-        {"QUJD\n\n", 4},  // only one newline, and only at the end
-        {"QU\nJD", 2},
-        {"QUJD\r\n", 4},
-        {"QU-D", 2},
+        {"", -1},        {"\n", -1},       {"QQ==", -1},
+        {"QUI=\n", -1},  {"QUJDQUJD", -1}, {"QQ", 2},  // ends inside a group
+        {"Q===", 1},                                   // a pad where a character must stand
+        {"QQ=A", 3},                                   // a character after a pad
+        {"QR==", 1},                                   // R leaves bits that the padding drops
+        {"QUJ=", 2},                                   // J likewise
+        {"QQ==QQ==", 4},                               // padding ends the text
+        {"QUJD\n\n", 4},                               // only one newline, and only at the end
+        {"QU\nJD", 2},   {"QUJD\r\n", 4},  {"QU-D", 2},
     };
     std::mt19937 rng(12);
     for (const Case& c : cases) {
         const std::string text = c.text;
         formats::CanonicalBase64Check check;
-        inPieces(rng, Bytes(text.begin(), text.end()), [&](std::span<const std::uint8_t> piece) { check.update(piece); });
+        inPieces(rng, Bytes(text.begin(), text.end()),
+                 [&](std::span<const std::uint8_t> piece) { check.update(piece); });
         EXPECT_EQ(check.finish(), c.offending < 0) << text;
         if (c.offending >= 0) {
             EXPECT_EQ(check.offendingOffset(), static_cast<std::uint64_t>(c.offending)) << text;
@@ -109,7 +108,9 @@ TEST(Formats, RsaLinesInPiecesAreOneCall) {
             Bytes out(formats::RsaLineReader::room(text.size()));
             std::size_t written = 0;
             if (pieces)
-                inPieces(rng, text, [&](std::span<const std::uint8_t> piece) { written += reader.read(piece, out.data() + written); });
+                inPieces(rng, text, [&](std::span<const std::uint8_t> piece) {
+                    written += reader.read(piece, out.data() + written);
+                });
             else
                 written = reader.read(text, out.data());
             written += reader.finish(out.data() + written);
@@ -147,17 +148,18 @@ TEST(Formats, Base64StraysLeaveOutWhatTheDecodingIgnores) {
         std::uint64_t count, first;
     };
     const Case cases[] = {
-        {"QUJD", 0, 0},       {"QUJD\n", 0, 0},       // a final newline is left over
-        {"QUJD\r\n", 0, 0},   {"QQ==QUI=", 0, 0},      // pads are no strays
-        {"QU\r\n", 2, 2},     // a group of four: the line end is decoded
-        {"QUJD\nQUJD", 1, 4}, {"QUJD\nQUJD\n", 1, 4},  // the last newline alone is left over
+        {"QUJD", 0, 0},        {"QUJD\n", 0, 0},        // a final newline is left over
+        {"QUJD\r\n", 0, 0},    {"QQ==QUI=", 0, 0},      // pads are no strays
+        {"QU\r\n", 2, 2},                               // a group of four: the line end is decoded
+        {"QUJD\nQUJD", 1, 4},  {"QUJD\nQUJD\n", 1, 4},  // the last newline alone is left over
         {"Q UJD\xffQU", 2, 1}, {"Q UJD\xff", 1, 1},
     };
     std::mt19937 rng(15);
     for (const Case& c : cases) {
         const std::string text = c.text;
         formats::Base64StrayCount strays;
-        inPieces(rng, Bytes(text.begin(), text.end()), [&](std::span<const std::uint8_t> piece) { strays.update(piece); });
+        inPieces(rng, Bytes(text.begin(), text.end()),
+                 [&](std::span<const std::uint8_t> piece) { strays.update(piece); });
         strays.finish();
         EXPECT_EQ(strays.count(), c.count) << text;
         if (c.count > 0) {
@@ -185,8 +187,10 @@ TEST(Formats, RsaTextLinesDropOneLineEnd) {
     for (const std::string& end : ends) {
         const std::string text = "2790 2790" + end;
         std::string line = text;  // what the line reader is given: the line end taken off
-        if (line.ends_with("\r\n")) line.resize(line.size() - 2);
-        else if (line.ends_with('\n')) line.pop_back();
+        if (line.ends_with("\r\n"))
+            line.resize(line.size() - 2);
+        else if (line.ends_with('\n'))
+            line.pop_back();
         formats::RsaFailure expectedFailure;
         const Bytes expected = readLine(line, expectedFailure);
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
@@ -195,11 +199,13 @@ TEST(Formats, RsaTextLinesDropOneLineEnd) {
                 Bytes out(formats::RsaTextLineReader::room(text.size()));
                 std::size_t written = 0;
                 for (const auto& [from, to] : {std::pair{std::size_t{0}, cut}, {cut, second}, {second, text.size()}})
-                    written += reader.read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()) + from, to - from),
-                                           out.data() + written);
+                    written +=
+                        reader.read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()) + from, to - from),
+                                    out.data() + written);
                 written += reader.finish(out.data() + written);
                 out.resize(written);
-                EXPECT_EQ(out, expected) << "ends in " << ::testing::PrintToString(end) << ", cut at " << cut << ", " << second;
+                EXPECT_EQ(out, expected) << "ends in " << ::testing::PrintToString(end) << ", cut at " << cut << ", "
+                                         << second;
                 EXPECT_EQ(reader.failure().status, expectedFailure.status);
                 EXPECT_EQ(reader.failure().offset, expectedFailure.offset);
             }
@@ -223,11 +229,11 @@ TEST(Formats, DigestListLinesAsSha256sumWritesThem) {
         const char* name;  // null: not a line of a list
     };
     const Case cases[] = {
-        {"00AB12FF *binary", "binary"},       {"SHA256 (a) = b) = 00ab12ff", "a) = b"},
-        {"00ab12ff name", nullptr},           {"00ab12f  short", nullptr},
-        {"00ab12ffaa  long", nullptr},        {"00ab12fx  nothex", nullptr},
-        {"00ab12ff  ", nullptr},              {"\\00ab12ff  bad\\escape", nullptr},
-        {"MD5 (a) = 00ab12ff", nullptr},      {"\\00ab12ff  ends\\", nullptr},
+        {"00AB12FF *binary", "binary"},  {"SHA256 (a) = b) = 00ab12ff", "a) = b"},
+        {"00ab12ff name", nullptr},      {"00ab12f  short", nullptr},
+        {"00ab12ffaa  long", nullptr},   {"00ab12fx  nothex", nullptr},
+        {"00ab12ff  ", nullptr},         {"\\00ab12ff  bad\\escape", nullptr},
+        {"MD5 (a) = 00ab12ff", nullptr}, {"\\00ab12ff  ends\\", nullptr},
     };
     for (const Case& c : cases) {
         const auto read = formats::readDigestLine(c.line, 4, "SHA256");

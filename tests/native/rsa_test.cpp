@@ -18,7 +18,8 @@ using bignum::DecimalNumber;
 
 DecimalNumber decimal(const std::string& digits) {
     DecimalNumber a{};
-    for (std::size_t i = 0; i < digits.size(); ++i) a[128 - digits.size() + i] = static_cast<std::uint8_t>(digits[i] - '0');
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        a[128 - digits.size() + i] = static_cast<std::uint8_t>(digits[i] - '0');
     return a;
 }
 
@@ -217,7 +218,8 @@ TEST(DoRSA, BinaryEngineMatchesTheDecimalReference) {
         bignum::modularPower(b, decimal(modulus), r, bits);
         char out[130];
         const rsa::ModularPower power(e, m);
-        EXPECT_EQ(std::string(out, rsa::format(power.power(x), out)), text(r)) << base << "^" << exponent << " mod " << modulus;
+        EXPECT_EQ(std::string(out, rsa::format(power.power(x), out)), text(r))
+            << base << "^" << exponent << " mod " << modulus;
     }
 }
 
@@ -268,17 +270,17 @@ TEST(DoRSA, RoundTripWithARealKeyPair) {
     mpz_mul(phi, p, q);
     mpz_set_ui(e, 65537);
     ASSERT_NE(mpz_invert(d, e, phi), 0);
-    const std::string modulus = gmpText(n), publicExponent = "65537",
-                      privateExponent = gmpText(d);
+    const std::string modulus = gmpText(n), publicExponent = "65537", privateExponent = gmpText(d);
     mpz_clears(p, q, n, phi, e, d, nullptr);
     gmp_randclear(state);
 
     const std::string message = "A record of forty-one bytes, sealed: RSA!";
     std::vector<char> line(message.size() / 4 * 70 + 80);
     std::int32_t lineLength = 0;
-    ASSERT_EQ(DoRSA(reinterpret_cast<const std::uint8_t*>(message.data()), static_cast<std::int32_t>(message.size()),
-                    reinterpret_cast<std::uint8_t*>(line.data()), &lineLength, publicExponent.c_str(), modulus.c_str(), 0),
-              0);
+    ASSERT_EQ(
+        DoRSA(reinterpret_cast<const std::uint8_t*>(message.data()), static_cast<std::int32_t>(message.size()),
+              reinterpret_cast<std::uint8_t*>(line.data()), &lineLength, publicExponent.c_str(), modulus.c_str(), 0),
+        0);
     std::vector<std::uint8_t> back(message.size() + 8);
     std::int32_t backLength = 0;
     ASSERT_EQ(DoRSA(reinterpret_cast<const std::uint8_t*>(line.data()), lineLength, back.data(), &backLength,

@@ -59,7 +59,8 @@ TEST(Scramblers, ShiftDataIsTheStepsAsWrittenForEveryLengthAndCount) {
             for (int direction : {0, 1}) {
                 Bytes expected = data, actual = data;
                 referenceShiftData(expected, count, direction == 0);
-                Shift_Data(actual.data(), static_cast<std::int32_t>(length), static_cast<std::int32_t>(count), direction);
+                Shift_Data(actual.data(), static_cast<std::int32_t>(length), static_cast<std::int32_t>(count),
+                           direction);
                 ASSERT_EQ(actual, expected) << "length " << length << " count " << count << " direction " << direction;
             }
     }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         out.resize((data.size() + block - 1) / block * block, 0);
         if (name == "DoDES") EXPORT(DoDES)(out.data(), length, key.data(), number(5));
         if (name == "Do3DES") EXPORT(Do3DES)(out.data(), length, key.data(), number(5));
-        if (name == "DoAES") EXPORT(DoAES)(out.data(), length, key.data(), static_cast<std::int32_t>(key.size()), number(5));
+        if (name == "DoAES")
+            EXPORT(DoAES)(out.data(), length, key.data(), static_cast<std::int32_t>(key.size()), number(5));
         if (name == "DoBlowfish")
             EXPORT(DoBlowfish)(out.data(), length, key.data(), static_cast<std::int32_t>(key.size()), number(5));
     } else if (name == "SHA_256") {
@@ -57,8 +58,9 @@ int main(int argc, char** argv) {
     } else if (name == "MD5_Ex") {
         const auto key = argc > 4 ? fromHex(argv[4]) : std::vector<std::uint8_t>();
         out.resize(16);
-        EXPORT(MD5_Ex)(data.data(), static_cast<std::uint32_t>(length), key.data(), static_cast<std::int32_t>(key.size()),
-                       out.data());
+        EXPORT(MD5_Ex)
+        (data.data(), static_cast<std::uint32_t>(length), key.data(), static_cast<std::int32_t>(key.size()),
+         out.data());
     } else if (name == "DoBASE64") {
         out.resize(data.size() / 3 * 4 + 8);
         out.resize(static_cast<std::size_t>(
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "export_on_file: no such export here: %s\n", name.c_str());
         return 100;
     }
-    std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                   static_cast<std::streamsize>(out.size()));
+    std::ofstream(argv[3], std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return status;
 }

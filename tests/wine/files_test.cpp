@@ -29,9 +29,13 @@ void writeFile(const std::string& path, const std::string& content) {
 }
 
 TEST(NameFromPath, Examples) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\dir\\file.txt", "file.txt"}, {"C:file.txt", "file.txt"}, {"C:\\dir\\", ""},
-        {"\\file", "\\file"}, {"dir/file", "dir/file"}, {"x", "x"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"C:\\dir\\file.txt", "file.txt"},
+                                                         {"C:file.txt", "file.txt"},
+                                                         {"C:\\dir\\", ""},
+                                                         {"\\file", "\\file"},
+                                                         {"dir/file", "dir/file"},
+                                                         {"x", "x"},
+                                                         {"", ""}};
     for (const auto& [path, name] : cases) {
         char* copy = callExport<char*>("NameFromPath_zk", path);
         ASSERT_NE(copy, nullptr);
@@ -168,7 +172,8 @@ TEST(FileCreationTime, LocalFieldsOfTheFirstMatch) {
     FileTimeToLocalFileTime(&found.ftCreationTime, &local);
     FileTimeToSystemTime(&local, &expected);
     std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    EXPECT_EQ(callExport("GetFileCreationTime_zk", at("notes.txt").c_str(), &year, &month, &day, &hour, &minute, &second), 1);
+    EXPECT_EQ(
+        callExport("GetFileCreationTime_zk", at("notes.txt").c_str(), &year, &month, &day, &hour, &minute, &second), 1);
     EXPECT_EQ(year, expected.wYear);
     EXPECT_EQ(month, expected.wMonth);
     EXPECT_EQ(day, expected.wDay);
@@ -176,7 +181,8 @@ TEST(FileCreationTime, LocalFieldsOfTheFirstMatch) {
     EXPECT_EQ(minute, expected.wMinute);
     EXPECT_EQ(second, expected.wSecond);
     year = -5;
-    EXPECT_EQ(callExport("GetFileCreationTime_zk", at("missing").c_str(), &year, &month, &day, &hour, &minute, &second), 0);
+    EXPECT_EQ(callExport("GetFileCreationTime_zk", at("missing").c_str(), &year, &month, &day, &hour, &minute, &second),
+              0);
     EXPECT_EQ(year, -5);
 }
 

@@ -33,8 +33,8 @@ HMODULE loadCopy(const std::wstring& target) {
 
 std::wstring widen(const std::string& ansi) {
     std::wstring wide(ansi.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                    wide.data(), static_cast<int>(wide.size())));
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                                    static_cast<int>(wide.size())));
     return wide;
 }
 
@@ -55,8 +55,8 @@ TEST(GetDLLPath, WritesOnlyThePathAndItsZero) {
     callExport<void>("GetDLLPath", buffer);
     const std::size_t length = strnlen(buffer, 256);
     ASSERT_LT(length, 256u);
-    EXPECT_TRUE(std::all_of(buffer + length + 1, buffer + sizeof buffer,
-                            [](char c) { return c == static_cast<char>(0xCC); }));
+    EXPECT_TRUE(
+        std::all_of(buffer + length + 1, buffer + sizeof buffer, [](char c) { return c == static_cast<char>(0xCC); }));
 }
 
 TEST(GetDLLPath, NullPathDoesNothing) { callExport<void>("GetDLLPath", nullptr); }
@@ -134,9 +134,8 @@ struct FakeJvm {
         return reinterpret_cast<jstring>(&stringToken);
     }
     static void JNICALL setObjectField(JNIEnv*, jobject object, jfieldID field, jobject value) {
-        current->calls.push_back(field == reinterpret_cast<jfieldID>(&fieldToken)
-                                     ? "SetObjectField(content)"
-                                     : "SetObjectField(?)");
+        current->calls.push_back(field == reinterpret_cast<jfieldID>(&fieldToken) ? "SetObjectField(content)"
+                                                                                  : "SetObjectField(?)");
         current->storedIn = object;
         current->storedValue = value;
     }
@@ -156,8 +155,8 @@ TEST(JavaNatives, VersionIsGetDLLVersion) {
 TEST(JavaNatives, PathGoesIntoTheContentField) {
     FakeJvm jvm;
     callExport<void>("_Java_Tessaly_GetDLLPath@12", &jvm.environment, nullptr, FakeJvm::holder());
-    EXPECT_EQ(jvm.calls, (std::vector<std::string>{"GetObjectClass(holder)", "GetFieldID",
-                                                   "NewString", "SetObjectField(content)"}));
+    EXPECT_EQ(jvm.calls, (std::vector<std::string>{"GetObjectClass(holder)", "GetFieldID", "NewString",
+                                                   "SetObjectField(content)"}));
     EXPECT_EQ(jvm.fieldName, "content");
     EXPECT_EQ(jvm.fieldSignature, "Ljava/lang/String;");
     EXPECT_EQ(jvm.newString, utf16(widen(dllPathFrom(dll()))));
@@ -178,8 +177,8 @@ TEST(JavaNatives, NonAsciiFolderArrivesIntact) {
     HMODULE copy = loadCopy(folder + L"TessalyEn_M.dll");
     ASSERT_NE(copy, nullptr);
     FakeJvm jvm;
-    checkedCall<void>(exportAddress(copy, "_Java_Tessaly_GetDLLPath@12"), "Java GetDLLPath",
-                      &jvm.environment, nullptr, FakeJvm::holder());
+    checkedCall<void>(exportAddress(copy, "_Java_Tessaly_GetDLLPath@12"), "Java GetDLLPath", &jvm.environment, nullptr,
+                      FakeJvm::holder());
     EXPECT_EQ(jvm.newString, utf16(folder));
     EXPECT_EQ(std::count(jvm.calls.begin(), jvm.calls.end(), "NewStringUTF"), 0);
     FreeLibrary(copy);
@@ -191,8 +190,7 @@ std::string versionString(const std::vector<char>& info, const char* name) {
     char* value = nullptr;
     UINT length = 0;
     const std::string key = std::string("\\StringFileInfo\\040904b0\\") + name;
-    if (!VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
-        return "<missing>";
+    if (!VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) return "<missing>";
     return std::string(value, strnlen(value, length));
 }
 
@@ -225,8 +223,7 @@ std::set<std::string> exportTable(HMODULE module) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& entry =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     const auto* directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
     const auto* nameRvas = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
     std::set<std::string> names;

@@ -9,7 +9,7 @@
 
 static int failures = 0;
 
-static void check(int ok, const char *what) {
+static void check(int ok, const char* what) {
     if (!ok) {
         printf("FAILED: %s\n", what);
         ++failures;
@@ -18,7 +18,7 @@ static void check(int ok, const char *what) {
 
 int main(void) {
     char path[256] = "";
-    char *reference = path;
+    char* reference = path;
     unsigned char text[8] = {0};
     size_t resolved = 0;
     for (size_t i = 0; i < sizeof tessaly_every_export / sizeof tessaly_every_export[0]; ++i)
@@ -31,9 +31,9 @@ int main(void) {
     GetDLLPathS(&reference);
     check(strlen(path) > 0, "GetDLLPathS");
     check(Java_Tessaly_GetDLLVersion(NULL, NULL) == 602, "_Java_Tessaly_GetDLLVersion@8");
-    check(DoBASE64((const uint8_t *)"foo", 3, text, 0, 0) == 4 && memcmp(text, "Zm9v", 4) == 0,
-          "DoBASE64");
+    check(DoBASE64((const uint8_t*)"foo", 3, text, 0, 0) == 4 && memcmp(text, "Zm9v", 4) == 0, "DoBASE64");
     check(memcmp_zk("abc", "abd", 3) < 0, "_memcmp_zk@12");
-    printf("import library host: %u exports resolved, %s\n", (unsigned)resolved, failures ? "failures" : "every call right");
+    printf("import library host: %u exports resolved, %s\n", (unsigned)resolved,
+           failures ? "failures" : "every call right");
     return failures;
 }

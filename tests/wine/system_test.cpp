@@ -37,7 +37,8 @@ TEST(SystemInformation, WindowsAndSystemDirectories) {
         std::string expected(raw, query(raw, MAX_PATH));
         if (expected.back() != '\\') expected += '\\';
         char buffer[MAX_PATH + 8];
-        EXPECT_EQ(callExport(exportName, buffer, sizeof buffer), static_cast<std::int32_t>(expected.size())) << exportName;
+        EXPECT_EQ(callExport(exportName, buffer, sizeof buffer), static_cast<std::int32_t>(expected.size()))
+            << exportName;
         EXPECT_EQ(buffer, expected);
         std::memset(buffer, '#', sizeof buffer);
         // Too small for the directory, its backslash and the zero: the room needed, empty text.
@@ -99,7 +100,9 @@ protected:
     void store(const char* name, DWORD type, const void* data, DWORD size) {
         ASSERT_EQ(RegSetValueExA(handle_, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     }
-    std::int32_t read(const char* name, char* buffer) { return callExport("ReadRegistryKey_zk", key_.c_str(), name, buffer); }
+    std::int32_t read(const char* name, char* buffer) {
+        return callExport("ReadRegistryKey_zk", key_.c_str(), name, buffer);
+    }
 
     std::string key_;
     HKEY handle_ = nullptr;
@@ -153,30 +156,63 @@ TEST_F(Registry, EverySFormWithANullReferenceAndAReferenceToNull) {
     const std::string existing = moduleFileName(nullptr);
     const auto asUnsigned = [](std::int32_t* size) { return reinterpret_cast<std::uint32_t*>(size); };
     const std::vector<SForm> forms = {
-        {"GetDLLPathS", 0, [](char** r, std::int32_t*) { callExport<void>("GetDLLPathS", r); return std::int64_t{0}; },
-         [](char* p, std::int32_t*) { callExport<void>("GetDLLPath", p); return std::int64_t{0}; }},
+        {"GetDLLPathS", 0,
+         [](char** r, std::int32_t*) {
+             callExport<void>("GetDLLPathS", r);
+             return std::int64_t{0};
+         },
+         [](char* p, std::int32_t*) {
+             callExport<void>("GetDLLPath", p);
+             return std::int64_t{0};
+         }},
         {"GetExeFilenameS_zk", 0,
-         [](char** r, std::int32_t* n) { callExport<void>("GetExeFilenameS_zk", r, n); return std::int64_t{0}; },
-         [](char* p, std::int32_t* n) { callExport<void>("GetExeFilename_zk", p, n); return std::int64_t{0}; }},
+         [](char** r, std::int32_t* n) {
+             callExport<void>("GetExeFilenameS_zk", r, n);
+             return std::int64_t{0};
+         },
+         [](char* p, std::int32_t* n) {
+             callExport<void>("GetExeFilename_zk", p, n);
+             return std::int64_t{0};
+         }},
         {"GetExePathS_zk", 0,
-         [](char** r, std::int32_t* n) { callExport<void>("GetExePathS_zk", r, n); return std::int64_t{0}; },
-         [](char* p, std::int32_t* n) { callExport<void>("GetExePath_zk", p, n); return std::int64_t{0}; }},
-        {"FileExistsS_zk", 0, [&](char** r, std::int32_t*) { return std::int64_t{callExport("FileExistsS_zk", existing.c_str(), r)}; },
+         [](char** r, std::int32_t* n) {
+             callExport<void>("GetExePathS_zk", r, n);
+             return std::int64_t{0};
+         },
+         [](char* p, std::int32_t* n) {
+             callExport<void>("GetExePath_zk", p, n);
+             return std::int64_t{0};
+         }},
+        {"FileExistsS_zk", 0,
+         [&](char** r, std::int32_t*) { return std::int64_t{callExport("FileExistsS_zk", existing.c_str(), r)}; },
          [&](char* p, std::int32_t*) { return std::int64_t{callExport("FileExists_zk", existing.c_str(), p)}; }},
         {"GetComputerNameS_zk", 0,
          [&](char** r, std::int32_t* n) { return std::int64_t{callExport("GetComputerNameS_zk", r, asUnsigned(n))}; },
          [&](char* p, std::int32_t* n) { return std::int64_t{callExport("GetComputerName_zk", p, asUnsigned(n))}; }},
         {"GetWindowsDirectoryS_zk", 0,
-         [](char** r, std::int32_t*) { return std::int64_t{callExport("GetWindowsDirectoryS_zk", r, std::uint32_t{260})}; },
-         [](char* p, std::int32_t*) { return std::int64_t{callExport("GetWindowsDirectory_zk", p, std::uint32_t{260})}; }},
+         [](char** r, std::int32_t*) {
+             return std::int64_t{callExport("GetWindowsDirectoryS_zk", r, std::uint32_t{260})};
+         },
+         [](char* p, std::int32_t*) {
+             return std::int64_t{callExport("GetWindowsDirectory_zk", p, std::uint32_t{260})};
+         }},
         {"GetSystemDirectoryS_zk", 0,
-         [](char** r, std::int32_t*) { return std::int64_t{callExport("GetSystemDirectoryS_zk", r, std::uint32_t{260})}; },
-         [](char* p, std::int32_t*) { return std::int64_t{callExport("GetSystemDirectory_zk", p, std::uint32_t{260})}; }},
-        {"GetBiosInfoS_zk", 0, [](char** r, std::int32_t*) { return std::int64_t{callExport<std::uint8_t>("GetBiosInfoS_zk", r)}; },
+         [](char** r, std::int32_t*) {
+             return std::int64_t{callExport("GetSystemDirectoryS_zk", r, std::uint32_t{260})};
+         },
+         [](char* p, std::int32_t*) {
+             return std::int64_t{callExport("GetSystemDirectory_zk", p, std::uint32_t{260})};
+         }},
+        {"GetBiosInfoS_zk", 0,
+         [](char** r, std::int32_t*) { return std::int64_t{callExport<std::uint8_t>("GetBiosInfoS_zk", r)}; },
          [](char* p, std::int32_t*) { return std::int64_t{callExport<std::uint8_t>("GetBiosInfo_zk", p)}; }},
         {"ReadRegistryKeyS_zk", 2,
-         [&](char** r, std::int32_t*) { return std::int64_t{callExport("ReadRegistryKeyS_zk", key.c_str(), "greeting", r)}; },
-         [&](char* p, std::int32_t*) { return std::int64_t{callExport("ReadRegistryKey_zk", key.c_str(), "greeting", p)}; }},
+         [&](char** r, std::int32_t*) {
+             return std::int64_t{callExport("ReadRegistryKeyS_zk", key.c_str(), "greeting", r)};
+         },
+         [&](char* p, std::int32_t*) {
+             return std::int64_t{callExport("ReadRegistryKey_zk", key.c_str(), "greeting", p)};
+         }},
     };
     for (const SForm& form : forms) {
         std::int32_t size = 200;
@@ -192,7 +228,8 @@ TEST_F(Registry, EverySFormWithANullReferenceAndAReferenceToNull) {
     EXPECT_EQ(callExport("ReadRegistryKey_zk", key.c_str(), "greeting", nullptr), 2);
     char windows[MAX_PATH];
     const auto room = callExport("GetWindowsDirectory_zk", windows, std::uint32_t{sizeof windows}) + 1;
-    EXPECT_EQ(callExport("GetWindowsDirectory_zk", nullptr, std::uint32_t{260}), room) << "the room needed, as for size 0";
+    EXPECT_EQ(callExport("GetWindowsDirectory_zk", nullptr, std::uint32_t{260}), room)
+        << "the room needed, as for size 0";
     std::uint32_t nameSize = 64;
     EXPECT_EQ(callExport("GetComputerName_zk", nullptr, &nameSize), 0);
     EXPECT_EQ(callExport("GetComputerName_zk", windows, nullptr), 0);
@@ -245,9 +282,7 @@ TEST_F(Registry, OtherTypesAndMissingThings) {
 
 // ---- processes ----
 
-std::string markerPath(const char* name) {
-    return directoryOf(moduleFileName(nullptr)) + name;
-}
+std::string markerPath(const char* name) { return directoryOf(moduleFileName(nullptr)) + name; }
 
 bool waitForFile(const std::string& path) {
     for (int i = 0; i < 200; ++i, Sleep(50))
@@ -264,8 +299,8 @@ TEST(Processes, WinExecAndShellExecuteStartAProgram) {
     EXPECT_GT(callExport<std::uint32_t>("WinExec_zk", command.c_str(), SW_HIDE), 31u);
     EXPECT_TRUE(waitForFile(first));
     const std::string parameters = "\"" + second + "\"";
-    EXPECT_GT(callExport<std::uintptr_t>("ShellExecute_zk", std::uintptr_t{0}, "open", "marker_writer.exe", parameters.c_str(),
-                                        folder.c_str(), SW_HIDE),
+    EXPECT_GT(callExport<std::uintptr_t>("ShellExecute_zk", std::uintptr_t{0}, "open", "marker_writer.exe",
+                                         parameters.c_str(), folder.c_str(), SW_HIDE),
               32u);
     EXPECT_TRUE(waitForFile(second));
     EXPECT_LE(callExport<std::uint32_t>("WinExec_zk", "no-such-program-anywhere.exe", SW_HIDE), 31u);
@@ -286,11 +321,13 @@ struct Presser {
     static DWORD WINAPI run(void* self) {
         auto* presser = static_cast<Presser*>(self);
         while ((presser->found = FindWindowA(nullptr, presser->caption.c_str())) == nullptr)
-            if (presser->callReturned) return 1;
-            else Sleep(20);
+            if (presser->callReturned)
+                return 1;
+            else
+                Sleep(20);
         using FindWindowFunction = decltype(&FindWindow_zk);
-        const auto findWindow = reinterpret_cast<FindWindowFunction>(
-            reinterpret_cast<void*>(GetProcAddress(dll(), "FindWindow_zk")));
+        const auto findWindow =
+            reinterpret_cast<FindWindowFunction>(reinterpret_cast<void*>(GetProcAddress(dll(), "FindWindow_zk")));
         presser->foundByExport = findWindow(nullptr, presser->caption.c_str());
         PostMessageA(presser->found, WM_COMMAND, presser->button, 0);
         return 0;
@@ -316,14 +353,17 @@ bool haveDisplay() { return GetEnvironmentVariableA("DISPLAY", nullptr, 0) > 0; 
 TEST(MessageBoxes, ReturnTheButtonPressed) {
     if (!haveDisplay()) GTEST_SKIP() << "no display: ctest runs this suite under xvfb-run";
     Presser no{"Tessaly test: MessageBox_zk", IDNO};
-    EXPECT_EQ(no.press([&] { return callExport("MessageBox_zk", std::uintptr_t{0}, "Press No", no.caption.c_str(), MB_YESNO); }),
+    EXPECT_EQ(no.press([&] {
+        return callExport("MessageBox_zk", std::uintptr_t{0}, "Press No", no.caption.c_str(), MB_YESNO);
+    }),
               IDNO);
     ASSERT_NE(no.found, nullptr);
     EXPECT_EQ(no.foundByExport, reinterpret_cast<std::uintptr_t>(no.found));
 
     Presser retry{"Tessaly test: MessageBoxN_zk", IDRETRY};
-    EXPECT_EQ(retry.press([&] { return callExport("MessageBoxN_zk", "Press Retry", retry.caption.c_str(), MB_RETRYCANCEL); }),
-              IDRETRY);
+    EXPECT_EQ(
+        retry.press([&] { return callExport("MessageBoxN_zk", "Press Retry", retry.caption.c_str(), MB_RETRYCANCEL); }),
+        IDRETRY);
     EXPECT_NE(retry.found, nullptr);
     EXPECT_EQ(callExport<std::uintptr_t>("FindWindow_zk", nullptr, "no window has this title"), 0u);
 }

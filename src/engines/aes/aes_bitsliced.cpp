@@ -30,7 +30,8 @@ struct LaneMoves {
             constexpr int q = bits / 16;
             const Pieces pieces = reinterpret_cast<Pieces>(x);
             return reinterpret_cast<W>(__builtin_shufflevector(pieces, pieces, q, (1 + q) % 4, (2 + q) % 4, (3 + q) % 4,
-                                                               4 + q, 4 + (1 + q) % 4, 4 + (2 + q) % 4, 4 + (3 + q) % 4));
+                                                               4 + q, 4 + (1 + q) % 4, 4 + (2 + q) % 4,
+                                                               4 + (3 + q) % 4));
         }
     }
 
@@ -138,8 +139,7 @@ inline void lanePlaneRoundKeys(const AesEngine& context, KeyPlanes<std::uint64_t
 }
 
 template <typename W>
-void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
-                       Direction direction) {
+void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
     constexpr std::size_t batch = 4 * lanesOf<W>;
     KeyPlanes<std::uint64_t> keys;
     lanePlaneRoundKeys(context, keys);
@@ -163,8 +163,7 @@ void cryptBlocksSliced(const AesEngine& context, std::uint8_t* blocks, std::size
 using TwoLanes = std::uint64_t __attribute__((vector_size(16)));
 
 // A call of one lane's four blocks or fewer runs in one lane rather than padded to eight.
-void cryptBlocksTwoLanes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount,
-                         Direction direction) {
+void cryptBlocksTwoLanes(const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
     if (blockCount <= 4)
         cryptBlocksSliced<std::uint64_t>(context, blocks, blockCount, direction);
     else

@@ -30,9 +30,7 @@ constexpr std::uint8_t inverse(std::uint8_t x) {
     return result;
 }
 
-constexpr std::uint8_t rotate8(std::uint8_t x, int n) {
-    return static_cast<std::uint8_t>(x << n | x >> (8 - n));
-}
+constexpr std::uint8_t rotate8(std::uint8_t x, int n) { return static_cast<std::uint8_t>(x << n | x >> (8 - n)); }
 
 struct ByteTables {
     std::array<std::uint8_t, 256> sbox{};
@@ -52,13 +50,11 @@ inline constexpr ByteTables byteTables = [] {
 inline constexpr const auto& sbox = byteTables.sbox;
 inline constexpr const auto& inverseSbox = byteTables.inverseSbox;
 
-constexpr std::uint32_t rotateRight(std::uint32_t x, int n) {
-    return n == 0 ? x : x >> n | x << (32 - n);
-}
+constexpr std::uint32_t rotateRight(std::uint32_t x, int n) { return n == 0 ? x : x >> n | x << (32 - n); }
 
-inline constexpr std::array<std::uint32_t, 10> roundConstants = {
-    0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
-    0x20000000, 0x40000000, 0x80000000, 0x1B000000, 0x36000000};
+inline constexpr std::array<std::uint32_t, 10> roundConstants = {0x01000000, 0x02000000, 0x04000000, 0x08000000,
+                                                                 0x10000000, 0x20000000, 0x40000000, 0x80000000,
+                                                                 0x1B000000, 0x36000000};
 
 // ---- the S-box as a circuit over bit planes -----------------------------------------------
 // Every path computes the S-box rather than looking it up, so no address and no branch

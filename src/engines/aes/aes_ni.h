@@ -26,14 +26,12 @@ TESSALY_TARGET_AESNI inline __m128i lastRound(__m128i state, __m128i key) {
 
 // keys: the round keys of the direction, in use order.
 template <bool Forward>
-TESSALY_TARGET_AESNI void cryptBlocksNi(const __m128i* keys, int rounds, std::uint8_t* blocks,
-                                        std::size_t blockCount) {
+TESSALY_TARGET_AESNI void cryptBlocksNi(const __m128i* keys, int rounds, std::uint8_t* blocks, std::size_t blockCount) {
     auto* data = reinterpret_cast<__m128i*>(blocks);
     std::size_t i = 0;
     for (; i + interleave <= blockCount; i += interleave) {
         __m128i s[interleave];
-        for (std::size_t b = 0; b < interleave; ++b)
-            s[b] = _mm_xor_si128(_mm_loadu_si128(data + i + b), keys[0]);
+        for (std::size_t b = 0; b < interleave; ++b) s[b] = _mm_xor_si128(_mm_loadu_si128(data + i + b), keys[0]);
         for (int round = 1; round < rounds; ++round) {
             const __m128i key = keys[round];
             for (std::size_t b = 0; b < interleave; ++b) s[b] = middleRound<Forward>(s[b], key);
@@ -57,7 +55,8 @@ TESSALY_TARGET_AESNI void cryptBlocksNi(const __m128i* keys, int rounds, std::ui
 // The next round key of a 128- or 256-bit key (see broadcastLastWord and prefixXorWith).
 template <bool Rotate>
 TESSALY_TARGET_AESNI inline __m128i nextRoundKey(__m128i previous, __m128i source, int roundConstant) {
-    return prefixXorWith(previous, _mm_aesenclast_si128(broadcastLastWord<Rotate>(source), _mm_set1_epi32(roundConstant)));
+    return prefixXorWith(previous,
+                         _mm_aesenclast_si128(broadcastLastWord<Rotate>(source), _mm_set1_epi32(roundConstant)));
 }
 
 template <int Round>
@@ -87,8 +86,8 @@ TESSALY_TARGET_AESNI inline void expand256(__m128i* keys) {
 // word, broadcast. (The pair's upper half carries words no round key reads.)
 TESSALY_TARGET_AESNI inline void nextSixWords(__m128i& quad, __m128i& pair, int roundConstant) {
     const __m128i secondWordRotated = _mm_setr_epi8(5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 4);
-    quad = prefixXorWith(quad, _mm_aesenclast_si128(_mm_shuffle_epi8(pair, secondWordRotated),
-                                                    _mm_set1_epi32(roundConstant)));
+    quad = prefixXorWith(
+        quad, _mm_aesenclast_si128(_mm_shuffle_epi8(pair, secondWordRotated), _mm_set1_epi32(roundConstant)));
     pair = _mm_xor_si128(_mm_xor_si128(pair, _mm_slli_si128(pair, 4)), _mm_shuffle_epi32(quad, 0xFF));
 }
 
@@ -122,7 +121,8 @@ TESSALY_TARGET_AESNI inline void invertRoundKeys(__m128i* keys, int rounds) {
 
 // The round keys of the direction `use`, in the instructions' form and use order; 0 for a key
 // of another size, else the number of rounds.
-TESSALY_TARGET_AESNI inline int roundKeysNi(const std::uint8_t* key, std::size_t keySize, Direction use, __m128i (&keys)[15]) {
+TESSALY_TARGET_AESNI inline int roundKeysNi(const std::uint8_t* key, std::size_t keySize, Direction use,
+                                            __m128i (&keys)[15]) {
     int rounds = 0;
     if (keySize == 16) {
         rounds = 10;

@@ -154,10 +154,18 @@ inline void inverseMixColumnsPlanes(W (&p)[8]) {
 template <typename F>
 inline void withDrift(int round, const F& f) {
     switch (round % 4) {
-        case 0: f(std::integral_constant<int, 0>{}); break;
-        case 1: f(std::integral_constant<int, 1>{}); break;
-        case 2: f(std::integral_constant<int, 2>{}); break;
-        default: f(std::integral_constant<int, 3>{}); break;
+        case 0:
+            f(std::integral_constant<int, 0>{});
+            break;
+        case 1:
+            f(std::integral_constant<int, 1>{});
+            break;
+        case 2:
+            f(std::integral_constant<int, 2>{});
+            break;
+        default:
+            f(std::integral_constant<int, 3>{});
+            break;
     }
 }
 

@@ -48,8 +48,9 @@ constexpr ByteIndices byteIndices(Place place) {
 template <int Times>
 constexpr ByteIndices shiftRowsIndices = byteIndices([](int c, int r) { return 4 * ((c + Times * r) % 4) + r; });
 template <int Rows, int Columns>
-constexpr ByteIndices rowsAndColumnsUpIndices =
-    byteIndices([](int c, int r) { return 4 * ((c + Columns) % 4) + (r + Rows) % 4; });
+constexpr ByteIndices rowsAndColumnsUpIndices = byteIndices([](int c, int r) {
+    return 4 * ((c + Columns) % 4) + (r + Rows) % 4;
+});
 
 struct ByteShuffles {
     template <int Rows, int Columns, typename W>
@@ -75,7 +76,8 @@ void planeRoundKeys(const AesEngine& context, KeyPlanes<W>& planes) {
         for (int k = 0; k < 8; ++k) {
             const Bytes bit = Bytes{} + static_cast<std::uint8_t>(1u << k);
             const Bytes plane = reinterpret_cast<Bytes>((bytes & bit) == bit);
-            for (std::size_t half = 0; half < sizeof(W); half += 16) std::memcpy(reinterpret_cast<std::uint8_t*>(&planes[round][k]) + half, &plane, 16);
+            for (std::size_t half = 0; half < sizeof(W); half += 16)
+                std::memcpy(reinterpret_cast<std::uint8_t*>(&planes[round][k]) + half, &plane, 16);
         }
         wipe(key, sizeof key);
     }
@@ -101,7 +103,8 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
         transposeBits(p);
         for (int j = 0; j < 8; ++j)
             for (std::size_t g = 0; g < groups; ++g)
-                std::memcpy(work + blockSize * (8 * g + j), reinterpret_cast<const std::uint8_t*>(&p[j]) + 16 * g, blockSize);
+                std::memcpy(work + blockSize * (8 * g + j), reinterpret_cast<const std::uint8_t*>(&p[j]) + 16 * g,
+                            blockSize);
     });
     wipeObject(keys);
     wipeObject(p);
@@ -109,16 +112,15 @@ void cryptBlocksPlanes(const AesEngine& context, std::uint8_t* blocks, std::size
 }
 
 // Flattened, so that every helper is compiled for the kernel's instruction set inside it.
-[[gnu::flatten]] TESSALY_TARGET_SSSE3 void cryptBlocksPlanesSsse3(
-    const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
+[[gnu::flatten]] TESSALY_TARGET_SSSE3 void cryptBlocksPlanesSsse3(const AesEngine& context, std::uint8_t* blocks,
+                                                                  std::size_t blockCount, Direction direction) {
     cryptBlocksPlanes<EightBlocks>(context, blocks, blockCount, direction);
 }
-[[gnu::flatten]] TESSALY_TARGET_AVX2 void cryptBlocksPlanesAvx2(
-    const AesEngine& context, std::uint8_t* blocks, std::size_t blockCount, Direction direction) {
+[[gnu::flatten]] TESSALY_TARGET_AVX2 void cryptBlocksPlanesAvx2(const AesEngine& context, std::uint8_t* blocks,
+                                                                std::size_t blockCount, Direction direction) {
     cryptBlocksPlanes<SixteenBlocks>(context, blocks, blockCount, direction);
     _mm256_zeroupper();
 }
-
 
 // ---- a block at a time, the S-box by byte shuffles (SSSE3, AVX2) -------------------------
 // For calls of a few blocks, where a batch of bit planes would mostly transform padding, and
@@ -208,8 +210,7 @@ TESSALY_TARGET_SSSE3 inline __m128i mixColumnsBytes(__m128i a) {
     const __m128i upOne = _mm_shuffle_epi8(a, loadBytes(rowsAndColumnsUpIndices<1, 0>));
     const __m128i upTwo = _mm_shuffle_epi8(a, loadBytes(rowsAndColumnsUpIndices<2, 0>));
     const __m128i upThree = _mm_shuffle_epi8(upOne, loadBytes(rowsAndColumnsUpIndices<2, 0>));
-    return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne),
-                         _mm_xor_si128(upTwo, upThree));
+    return _mm_xor_si128(_mm_xor_si128(timesXBytes(_mm_xor_si128(a, upOne)), upOne), _mm_xor_si128(upTwo, upThree));
 }
 
 // InvMixColumns is MixColumns after adding x^2 (a_r + a_{r+2}) to every byte.
@@ -224,7 +225,6 @@ TESSALY_TARGET_SSSE3 inline std::uint32_t subWordShuffled(std::uint32_t w) {
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(Shuffled::template substitute<false>(word)));
 }
 
-
 template <typename Shuffled, bool Rotate>
 TESSALY_TARGET_SSSE3 inline __m128i nextRoundKeyShuffled(__m128i previous, __m128i source, int roundConstant) {
     const __m128i substituted = Shuffled::template substitute<false>(broadcastLastWord<Rotate>(source));
@@ -234,14 +234,12 @@ TESSALY_TARGET_SSSE3 inline __m128i nextRoundKeyShuffled(__m128i previous, __m12
 // The encipher round keys in block byte order; 0 for a key of another size, else the number
 // of rounds. A 192-bit key goes word by word through expandKey.
 template <typename Shuffled>
-TESSALY_TARGET_SSSE3 inline int roundKeysShuffled(const std::uint8_t* key, std::size_t keySize,
-                                                     __m128i (&keys)[15]) {
+TESSALY_TARGET_SSSE3 inline int roundKeysShuffled(const std::uint8_t* key, std::size_t keySize, __m128i (&keys)[15]) {
     const auto constantOf = [](int step) { return static_cast<int>(roundConstants[step] >> 24); };
     if (keySize == 16) {
         keys[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
         for (int round = 1; round <= 10; ++round)
-            keys[round] =
-                nextRoundKeyShuffled<Shuffled, true>(keys[round - 1], keys[round - 1], constantOf(round - 1));
+            keys[round] = nextRoundKeyShuffled<Shuffled, true>(keys[round - 1], keys[round - 1], constantOf(round - 1));
         return 10;
     }
     if (keySize == 32) {
@@ -266,7 +264,7 @@ TESSALY_TARGET_SSSE3 inline int roundKeysShuffled(const std::uint8_t* key, std::
 // keys: the encipher round keys in block byte order, whichever the direction.
 template <typename Shuffled>
 TESSALY_TARGET_SSSE3 inline void cryptBlocksShuffled(const __m128i* keys, int rounds, std::uint8_t* blocks,
-                                                        std::size_t blockCount, Direction direction) {
+                                                     std::size_t blockCount, Direction direction) {
     const __m128i shift = loadBytes(shiftRowsIndices<1>), unshift = loadBytes(shiftRowsIndices<3>);
     for (std::size_t i = 0; i < blockCount; ++i) {
         auto* block = reinterpret_cast<__m128i*>(blocks + blockSize * i);
@@ -291,7 +289,7 @@ TESSALY_TARGET_SSSE3 inline void cryptBlocksShuffled(const __m128i* keys, int ro
 // The same from a keyed engine's words.
 template <typename Shuffled>
 TESSALY_TARGET_SSSE3 inline void cryptBlocksShuffled(const AesEngine& context, std::uint8_t* blocks,
-                                                        std::size_t blockCount, Direction direction) {
+                                                     std::size_t blockCount, Direction direction) {
     alignas(16) __m128i keys[15];
     loadRoundKeys(context.encipherKeys.data(), context.rounds, keys);
     cryptBlocksShuffled<Shuffled>(keys, context.rounds, blocks, blockCount, direction);
@@ -302,8 +300,8 @@ TESSALY_TARGET_SSSE3 inline void cryptBlocksShuffled(const AesEngine& context, s
 // never pass through the engine's words.
 template <typename Shuffled>
 TESSALY_TARGET_SSSE3 inline bool keyAndCryptShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction,
-                                                        std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
-                                                        std::size_t moreCount) {
+                                                     std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
+                                                     std::size_t moreCount) {
     alignas(16) __m128i keys[15];
     const int rounds = roundKeysShuffled<Shuffled>(key, keySize, keys);
     if (rounds != 0) {
@@ -321,34 +319,34 @@ TESSALY_TARGET_SSSE3 inline bool setKeyShuffled(AesEngine& engine, std::span<con
     return expandKey<subWordShuffled<Shuffled>, inverseMixColumnSliced>(engine, key, use);
 }
 [[gnu::flatten]] TESSALY_TARGET_SSSE3 bool setKeyShuffledSsse3(AesEngine& engine, std::span<const std::uint8_t> key,
-                                                                  Direction use) {
+                                                               Direction use) {
     return setKeyShuffled<ShuffledSsse3>(engine, key, use);
 }
-[[gnu::flatten]] TESSALY_TARGET_AVX2 bool setKeyShuffledAvx2(AesEngine& engine,
-                                                                      std::span<const std::uint8_t> key, Direction use) {
+[[gnu::flatten]] TESSALY_TARGET_AVX2 bool setKeyShuffledAvx2(AesEngine& engine, std::span<const std::uint8_t> key,
+                                                             Direction use) {
     const bool keyed = setKeyShuffled<ShuffledAvx2>(engine, key, use);
     _mm256_zeroupper();
     return keyed;
 }
 [[gnu::flatten]] TESSALY_TARGET_SSSE3 void cryptBlocksShuffledSsse3(const AesEngine& context, std::uint8_t* blocks,
-                                                                       std::size_t blockCount, Direction direction) {
+                                                                    std::size_t blockCount, Direction direction) {
     cryptBlocksShuffled<ShuffledSsse3>(context, blocks, blockCount, direction);
 }
 [[gnu::flatten]] TESSALY_TARGET_AVX2 void cryptBlocksShuffledAvx2(const AesEngine& context, std::uint8_t* blocks,
-                                                                           std::size_t blockCount, Direction direction) {
+                                                                  std::size_t blockCount, Direction direction) {
     cryptBlocksShuffled<ShuffledAvx2>(context, blocks, blockCount, direction);
     _mm256_zeroupper();
 }
 [[gnu::flatten]] TESSALY_TARGET_SSSE3 bool keyAndCryptShuffledSsse3(const std::uint8_t* key, std::size_t keySize,
-                                                                       Direction direction, std::uint8_t* blocks,
-                                                                       std::size_t blockCount, std::uint8_t* more,
-                                                                       std::size_t moreCount) {
+                                                                    Direction direction, std::uint8_t* blocks,
+                                                                    std::size_t blockCount, std::uint8_t* more,
+                                                                    std::size_t moreCount) {
     return keyAndCryptShuffled<ShuffledSsse3>(key, keySize, direction, blocks, blockCount, more, moreCount);
 }
 [[gnu::flatten]] TESSALY_TARGET_AVX2 bool keyAndCryptShuffledAvx2(const std::uint8_t* key, std::size_t keySize,
-                                                                           Direction direction, std::uint8_t* blocks,
-                                                                           std::size_t blockCount, std::uint8_t* more,
-                                                                           std::size_t moreCount) {
+                                                                  Direction direction, std::uint8_t* blocks,
+                                                                  std::size_t blockCount, std::uint8_t* more,
+                                                                  std::size_t moreCount) {
     const bool keyed = keyAndCryptShuffled<ShuffledAvx2>(key, keySize, direction, blocks, blockCount, more, moreCount);
     _mm256_zeroupper();
     return keyed;
@@ -365,8 +363,9 @@ void cryptBlocksPlanesOrShuffled(const AesEngine& context, std::uint8_t* blocks,
 }
 
 template <SetKeyFunction SetKey, BlocksFunction Short, BlocksFunction Planes, KeyAndCryptFunction ShortKeyAndCrypt>
-bool keyAndCryptPlanesOrShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction, std::uint8_t* blocks,
-                                 std::size_t blockCount, std::uint8_t* more, std::size_t moreCount) {
+bool keyAndCryptPlanesOrShuffled(const std::uint8_t* key, std::size_t keySize, Direction direction,
+                                 std::uint8_t* blocks, std::size_t blockCount, std::uint8_t* more,
+                                 std::size_t moreCount) {
     if (blockCount + moreCount <= shortCallBlocks)
         return ShortKeyAndCrypt(key, keySize, direction, blocks, blockCount, more, moreCount);
     return keyAndCryptByEngine<SetKey, cryptBlocksPlanesOrShuffled<Short, Planes>>(key, keySize, direction, blocks,
@@ -383,14 +382,14 @@ constexpr Path planesPath(const char* name) {
 
 std::optional<Path> bitslicedSsse3Path() {
     if (!cpu::features().ssse3) return std::nullopt;
-    return planesPath<setKeyShuffledSsse3, cryptBlocksShuffledSsse3, cryptBlocksPlanesSsse3,
-                      keyAndCryptShuffledSsse3>("bitsliced-ssse3");
+    return planesPath<setKeyShuffledSsse3, cryptBlocksShuffledSsse3, cryptBlocksPlanesSsse3, keyAndCryptShuffledSsse3>(
+        "bitsliced-ssse3");
 }
 
 std::optional<Path> bitslicedAvx2Path() {
     if (!cpu::features().ssse3 || !cpu::features().avx2) return std::nullopt;
-    return planesPath<setKeyShuffledAvx2, cryptBlocksShuffledAvx2, cryptBlocksPlanesAvx2,
-                      keyAndCryptShuffledAvx2>("bitsliced-avx2");
+    return planesPath<setKeyShuffledAvx2, cryptBlocksShuffledAvx2, cryptBlocksPlanesAvx2, keyAndCryptShuffledAvx2>(
+        "bitsliced-avx2");
 }
 
 }  // namespace tessaly::aes

@@ -7,7 +7,6 @@
 namespace tessaly::aes {
 namespace {
 
-
 // Two blocks per instruction in the YMM registers: eight registers in flight on x86-64 (the
 // latency of four cycles at two per cycle), six where i686 has only eight in all.
 constexpr std::size_t vaesInterleave = sizeof(void*) == 8 ? 8 : 6;
@@ -85,13 +84,15 @@ TESSALY_TARGET_VAES512 void cryptBlocks512(const __m128i* keys, int rounds, std:
         auto* data = reinterpret_cast<__m512i*>(blocks + i * blockSize);
         __m512i s[vaes512Interleave];
         const __m512i first = roundKey512(keys, 0);
-        for (std::size_t b = 0; b < vaes512Interleave; ++b) s[b] = _mm512_xor_si512(_mm512_loadu_si512(data + b), first);
+        for (std::size_t b = 0; b < vaes512Interleave; ++b)
+            s[b] = _mm512_xor_si512(_mm512_loadu_si512(data + b), first);
         for (int round = 1; round < rounds; ++round) {
             const __m512i key = roundKey512(keys, round);
             for (std::size_t b = 0; b < vaes512Interleave; ++b) s[b] = middleRound512<Forward>(s[b], key);
         }
         const __m512i last = roundKey512(keys, rounds);
-        for (std::size_t b = 0; b < vaes512Interleave; ++b) _mm512_storeu_si512(data + b, lastRound512<Forward>(s[b], last));
+        for (std::size_t b = 0; b < vaes512Interleave; ++b)
+            _mm512_storeu_si512(data + b, lastRound512<Forward>(s[b], last));
     }
     for (; i < blockCount; i += blocksPerRegister) {
         const std::size_t count = std::min(blockCount - i, blocksPerRegister);
@@ -137,7 +138,6 @@ bool agreesWithAesNi() {
     cryptBlocksNi<true>(keys, engine.rounds, narrow, 5);
     return std::memcmp(wide, narrow, sizeof wide) == 0;
 }
-
 
 bool hasVaes() {
     const auto& cpu = cpu::features();

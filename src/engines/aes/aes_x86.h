@@ -17,8 +17,7 @@ namespace tessaly::aes {
 TESSALY_TARGET_SSSE3 inline void loadRoundKeys(const std::uint32_t* words, int rounds, __m128i* keys) {
     const __m128i wordsToBytes = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
     for (int i = 0; i <= rounds; ++i)
-        keys[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i)),
-                                   wordsToBytes);
+        keys[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i)), wordsToBytes);
 }
 
 // Round keys in vector registers are wiped by vector stores: memset's string store starts

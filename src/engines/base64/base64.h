@@ -25,8 +25,7 @@ constexpr std::uint8_t invalidValue = 255;
 inline constexpr std::array<std::uint8_t, 256> decodingTable = [] {
     std::array<std::uint8_t, 256> table{};
     table.fill(invalidValue);
-    for (std::uint8_t value = 0; value < 64; ++value)
-        table[static_cast<std::uint8_t>(alphabet[value])] = value;
+    for (std::uint8_t value = 0; value < 64; ++value) table[static_cast<std::uint8_t>(alphabet[value])] = value;
     return table;
 }();
 

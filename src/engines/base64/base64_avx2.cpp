@@ -6,16 +6,14 @@
 namespace tessaly::base64 {
 namespace {
 
-
-
 TESSALY_TARGET_AVX2 __m256i broadcastTable(const std::array<std::uint8_t, 16>& table) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
 }
 
 TESSALY_TARGET_AVX2 std::size_t encodeAvx2(std::span<const std::uint8_t> input, std::uint8_t* output) {
     const std::uint8_t* in = input.data();
-    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,
-                                            1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4,
+                                            7, 6, 8, 7, 10, 9, 11, 10);
     const __m256i fieldsAC = _mm256_set1_epi32(0x0FC0FC00);
     const __m256i shiftAC = _mm256_set1_epi32(0x04000040);
     const __m256i fieldsBD = _mm256_set1_epi32(0x003F03F0);
@@ -24,9 +22,9 @@ TESSALY_TARGET_AVX2 std::size_t encodeAvx2(std::span<const std::uint8_t> input, 
     std::size_t i = 0;
     // Twelve bytes from each of two 16-byte loads, the second 12 bytes on.
     for (; i + 28 <= input.size(); i += 24) {
-        const __m256i bytes = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), 1);
+        const __m256i bytes =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)), 1);
         const __m256i lanes = _mm256_shuffle_epi8(bytes, spread);
         const __m256i ac = _mm256_mulhi_epu16(_mm256_and_si256(lanes, fieldsAC), shiftAC);
         const __m256i bd = _mm256_mullo_epi16(_mm256_and_si256(lanes, fieldsBD), shiftBD);
@@ -51,8 +49,8 @@ TESSALY_TARGET_AVX2 std::size_t decodeAvx2(std::span<const std::uint8_t> input, 
     const __m256i slash = _mm256_set1_epi8('/');
     const __m256i pairWeights = _mm256_set1_epi32(0x01400140);
     const __m256i wordWeights = _mm256_set1_epi32(0x00011000);
-    const __m256i gather = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
-                                            2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i gather = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                            10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     const __m256i compact = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     std::size_t p = 0;
     std::size_t written = 0;

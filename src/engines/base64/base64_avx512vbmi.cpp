@@ -6,14 +6,13 @@
 namespace tessaly::base64 {
 namespace {
 
-
-
 // Where each of the 48 bytes of sixteen groups sits among the groups' 32-bit lanes, each
 // holding its 24 bits least significant byte first.
 constexpr std::array<std::uint8_t, 64> vbmiGather = [] {
     std::array<std::uint8_t, 64> to{};
     for (std::uint8_t group = 0; group < 16; ++group)
-        for (std::uint8_t byte = 0; byte < 3; ++byte) to[3 * group + byte] = static_cast<std::uint8_t>(4 * group + 2 - byte);
+        for (std::uint8_t byte = 0; byte < 3; ++byte)
+            to[3 * group + byte] = static_cast<std::uint8_t>(4 * group + 2 - byte);
     return to;
 }();
 
@@ -79,8 +78,10 @@ TESSALY_TARGET_AVX512VBMI std::size_t decodeVbmi(std::span<const std::uint8_t> i
         // (VPERMT2B with every index below 64, and zero-masked extracts: GCC 12's plain VPERMB
         // and extract intrinsics start from an undefined vector and warn.)
         const __m512i bytes = _mm512_permutex2var_epi8(groups, gather, groups);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + written), _mm512_maskz_extracti64x4_epi64(0xF, bytes, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + written + 32), _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + written),
+                            _mm512_maskz_extracti64x4_epi64(0xF, bytes, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + written + 32),
+                         _mm512_maskz_extracti32x4_epi32(0xF, bytes, 2));
         written += 48;
     }
     _mm256_zeroupper();

@@ -44,10 +44,14 @@ inline constexpr std::array<std::uint8_t, 16> characterOffsets = [] {
 
 // Offset from character to value by high nibble; '/' (0x2F) is moved to index 1 to part it
 // from '+' (0x2B), which shares its high nibble.
-inline constexpr std::array<std::uint8_t, 16> characterToValueOffsets = {
-    0, static_cast<std::uint8_t>(63 - '/'), static_cast<std::uint8_t>(62 - '+'), static_cast<std::uint8_t>(52 - '0'),
-    static_cast<std::uint8_t>(-'A'), static_cast<std::uint8_t>(-'A'), static_cast<std::uint8_t>(26 - 'a'),
-    static_cast<std::uint8_t>(26 - 'a')};
+inline constexpr std::array<std::uint8_t, 16> characterToValueOffsets = {0,
+                                                                         static_cast<std::uint8_t>(63 - '/'),
+                                                                         static_cast<std::uint8_t>(62 - '+'),
+                                                                         static_cast<std::uint8_t>(52 - '0'),
+                                                                         static_cast<std::uint8_t>(-'A'),
+                                                                         static_cast<std::uint8_t>(-'A'),
+                                                                         static_cast<std::uint8_t>(26 - 'a'),
+                                                                         static_cast<std::uint8_t>(26 - 'a')};
 
 // Character classes by high nibble, derived from the decoding table: a character is in the
 // alphabet exactly when (lowNibbleMask[low] & highNibbleClass[high]) == 0.
@@ -70,8 +74,7 @@ inline constexpr NibbleTables nibbleTables = [] {
     }
     for (unsigned low = 0; low < 16; ++low)
         for (unsigned cls = 0; cls < classes; ++cls)
-            if (!(classValidLows[cls] >> low & 1))
-                t.lowNibbleMask[low] |= static_cast<std::uint8_t>(1u << cls);
+            if (!(classValidLows[cls] >> low & 1)) t.lowNibbleMask[low] |= static_cast<std::uint8_t>(1u << cls);
     return t;
 }();
 

@@ -24,10 +24,8 @@ namespace {
 
 // Decodes one group of four table values at out; returns how far the result advances.
 // Arithmetic stays in 8 bits: 255s take part in the shifts as they are.
-std::size_t decodeGroup(std::uint8_t d0, std::uint8_t d1, std::uint8_t d2, std::uint8_t d3,
-                        std::uint8_t* out) {
-    const int invalidCount = (d0 == invalidValue) + (d1 == invalidValue) +
-                             (d2 == invalidValue) + (d3 == invalidValue);
+std::size_t decodeGroup(std::uint8_t d0, std::uint8_t d1, std::uint8_t d2, std::uint8_t d3, std::uint8_t* out) {
+    const int invalidCount = (d0 == invalidValue) + (d1 == invalidValue) + (d2 == invalidValue) + (d3 == invalidValue);
     const auto byte = [](unsigned v) { return static_cast<std::uint8_t>(v); };
     const std::uint8_t b0 = byte(d0 << 2 | ((d1 >> 4) & 3));
     const std::uint8_t b1 = byte(d1 << 4 | ((d2 >> 2) & 15));
@@ -50,21 +48,18 @@ std::size_t decodeGroup(std::uint8_t d0, std::uint8_t d1, std::uint8_t d2, std::
     }
 }
 
-
 }  // namespace
 
 std::size_t decodeGroupAt(const std::uint8_t* in, std::uint8_t* out) {
     // All four characters are read before anything is written: decoding may run in place.
-    return decodeGroup(decodingTable[in[0]], decodingTable[in[1]], decodingTable[in[2]],
-                       decodingTable[in[3]], out);
+    return decodeGroup(decodingTable[in[0]], decodingTable[in[1]], decodingTable[in[2]], decodingTable[in[3]], out);
 }
 
 namespace {
 
 std::size_t decodePlain(std::span<const std::uint8_t> input, std::uint8_t* output) {
     std::size_t written = 0;
-    for (std::size_t p = 0; p + 4 <= input.size(); p += 4)
-        written += decodeGroupAt(input.data() + p, output + written);
+    for (std::size_t p = 0; p + 4 <= input.size(); p += 4) written += decodeGroupAt(input.data() + p, output + written);
     return written;
 }
 

@@ -5,14 +5,9 @@
 namespace tessaly::base64 {
 namespace {
 
-
-
-
-
 TESSALY_TARGET_SSSE3 __m128i loadTable(const std::array<std::uint8_t, 16>& table) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data()));
 }
-
 
 }  // namespace
 
@@ -21,7 +16,7 @@ TESSALY_TARGET_SSSE3 __m128i loadTable(const std::array<std::uint8_t, 16>& table
 // the four bytes of the lane, and a 16-entry offset table turns values into characters.
 // From byte i on while sixteen bytes are left; returns where it stopped.
 TESSALY_TARGET_SSSE3 std::size_t encodeBlocksSsse3(std::span<const std::uint8_t> input, std::size_t i,
-                                                               std::uint8_t* output) {
+                                                   std::uint8_t* output) {
     const std::uint8_t* in = input.data();
     const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
     const __m128i fieldsAC = _mm_set1_epi32(0x0FC0FC00);
@@ -31,8 +26,7 @@ TESSALY_TARGET_SSSE3 std::size_t encodeBlocksSsse3(std::span<const std::uint8_t>
     const __m128i offsets = loadTable(characterOffsets);
     // A 16-byte load uses 12 of them, so stop while 16 are still left.
     for (; i + 16 <= input.size(); i += 12) {
-        __m128i lanes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
-                                         spread);
+        __m128i lanes = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), spread);
         const __m128i ac = _mm_mulhi_epu16(_mm_and_si128(lanes, fieldsAC), shiftAC);
         const __m128i bd = _mm_mullo_epi16(_mm_and_si128(lanes, fieldsBD), shiftBD);
         const __m128i values = _mm_or_si128(ac, bd);
@@ -48,12 +42,9 @@ TESSALY_TARGET_SSSE3 std::size_t encodeBlocksSsse3(std::span<const std::uint8_t>
 
 namespace {
 
-TESSALY_TARGET_SSSE3 std::size_t encodeSsse3(std::span<const std::uint8_t> input,
-                                                         std::uint8_t* output) {
+TESSALY_TARGET_SSSE3 std::size_t encodeSsse3(std::span<const std::uint8_t> input, std::uint8_t* output) {
     return encodeTail(input, encodeBlocksSsse3(input, 0, output), output);
 }
-
-
 
 }  // namespace
 
@@ -61,16 +52,15 @@ TESSALY_TARGET_SSSE3 std::size_t encodeSsse3(std::span<const std::uint8_t> input
 // through the tables path group by group, which applies the exact rules.
 // From character p on while 28 are left; written: the bytes out so far, kept up to date.
 // Returns where it stopped.
-TESSALY_TARGET_SSSE3 std::size_t decodeBlocksSsse3(const std::uint8_t* in, std::size_t p,
-                                                               std::size_t end, std::uint8_t* output,
-                                                               std::size_t& written) {
+TESSALY_TARGET_SSSE3 std::size_t decodeBlocksSsse3(const std::uint8_t* in, std::size_t p, std::size_t end,
+                                                   std::uint8_t* output, std::size_t& written) {
     const __m128i highClass = loadTable(nibbleTables.highNibbleClass);
     const __m128i lowMask = loadTable(nibbleTables.lowNibbleMask);
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i valueOffsets = loadTable(characterToValueOffsets);
     const __m128i slash = _mm_set1_epi8('/');
-    const __m128i pairWeights = _mm_set1_epi32(0x01400140);   // v0 * 64 + v1
-    const __m128i wordWeights = _mm_set1_epi32(0x00011000);   // w0 * 4096 + w1
+    const __m128i pairWeights = _mm_set1_epi32(0x01400140);  // v0 * 64 + v1
+    const __m128i wordWeights = _mm_set1_epi32(0x00011000);  // w0 * 4096 + w1
     const __m128i gather = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     // The 16-byte store writes 4 bytes past the block's 12. Every group writes at least two
     // bytes and advances at least one, so the three groups that follow the block overwrite
@@ -80,8 +70,7 @@ TESSALY_TARGET_SSSE3 std::size_t decodeBlocksSsse3(const std::uint8_t* in, std::
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p));
         const __m128i highs = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
         const __m128i lows = _mm_and_si128(chars, nibble);
-        const __m128i invalid =
-            _mm_and_si128(_mm_shuffle_epi8(lowMask, lows), _mm_shuffle_epi8(highClass, highs));
+        const __m128i invalid = _mm_and_si128(_mm_shuffle_epi8(lowMask, lows), _mm_shuffle_epi8(highClass, highs));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(invalid, _mm_setzero_si128())) != 0xFFFF) {
             written = decodeGroupsTables(in, p, p + 16, output, written);
             p += 16;
@@ -91,8 +80,7 @@ TESSALY_TARGET_SSSE3 std::size_t decodeBlocksSsse3(const std::uint8_t* in, std::
         const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(valueOffsets, index));
         const __m128i words = _mm_maddubs_epi16(values, pairWeights);
         const __m128i groups = _mm_madd_epi16(words, wordWeights);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + written),
-                         _mm_shuffle_epi8(groups, gather));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(output + written), _mm_shuffle_epi8(groups, gather));
         written += 12;
         p += 16;
     }
@@ -101,8 +89,7 @@ TESSALY_TARGET_SSSE3 std::size_t decodeBlocksSsse3(const std::uint8_t* in, std::
 
 namespace {
 
-TESSALY_TARGET_SSSE3 std::size_t decodeSsse3(std::span<const std::uint8_t> input,
-                                                         std::uint8_t* output) {
+TESSALY_TARGET_SSSE3 std::size_t decodeSsse3(std::span<const std::uint8_t> input, std::uint8_t* output) {
     const std::size_t end = input.size() / 4 * 4;
     std::size_t written = 0;
     const std::size_t p = decodeBlocksSsse3(input.data(), 0, end, output, written);

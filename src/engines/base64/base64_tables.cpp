@@ -5,7 +5,6 @@
 namespace tessaly::base64 {
 namespace {
 
-
 // Two alphabet characters for every 12-bit value, first character in the low byte.
 constexpr std::array<std::uint16_t, 4096> characterPairs = [] {
     std::array<std::uint16_t, 4096> table{};
@@ -15,12 +14,10 @@ constexpr std::array<std::uint16_t, 4096> characterPairs = [] {
     return table;
 }();
 
-
 }  // namespace
 
 // The remaining 1 to 3 groups (or fewer bytes) go through the plain rules.
-std::size_t encodeTail(std::span<const std::uint8_t> input, std::size_t done,
-                       std::uint8_t* output) {
+std::size_t encodeTail(std::span<const std::uint8_t> input, std::size_t done, std::uint8_t* output) {
     encodePlain(input.subspan(done), output + done / 3 * 4);
     return encodedSize(input.size());
 }
@@ -47,8 +44,7 @@ using ShiftedTable = std::array<std::uint32_t, 256>;
 constexpr ShiftedTable makeShiftedTable(unsigned shift) {
     ShiftedTable table{};
     for (unsigned c = 0; c < 256; ++c)
-        table[c] = decodingTable[c] == invalidValue ? invalidFlag
-                                                    : std::uint32_t{decodingTable[c]} << shift;
+        table[c] = decodingTable[c] == invalidValue ? invalidFlag : std::uint32_t{decodingTable[c]} << shift;
     return table;
 }
 constexpr ShiftedTable shifted18 = makeShiftedTable(18);
@@ -56,16 +52,14 @@ constexpr ShiftedTable shifted12 = makeShiftedTable(12);
 constexpr ShiftedTable shifted6 = makeShiftedTable(6);
 constexpr ShiftedTable shifted0 = makeShiftedTable(0);
 
-
 }  // namespace
 
 // Decodes the groups in [p, end) with the tables; returns the new output position.
-std::size_t decodeGroupsTables(const std::uint8_t* in, std::size_t p, std::size_t end,
-                               std::uint8_t* output, std::size_t written) {
+std::size_t decodeGroupsTables(const std::uint8_t* in, std::size_t p, std::size_t end, std::uint8_t* output,
+                               std::size_t written) {
     for (; p + 4 <= end; p += 4) {
         const std::uint8_t* group = in + p;
-        const std::uint32_t bits = shifted18[group[0]] | shifted12[group[1]] |
-                                   shifted6[group[2]] | shifted0[group[3]];
+        const std::uint32_t bits = shifted18[group[0]] | shifted12[group[1]] | shifted6[group[2]] | shifted0[group[3]];
         if (bits & invalidFlag) {
             written += decodeGroupAt(group, output + written);
         } else if (p + 8 <= end) {

@@ -8,8 +8,7 @@ namespace {
 
 // S0 by the least significant byte: the library's order, not the published one.
 inline std::uint32_t f(const BlowfishEngine& state, std::uint32_t x) {
-    return ((state.s[0][x & 0xFF] + state.s[1][(x >> 8) & 0xFF]) ^ state.s[2][(x >> 16) & 0xFF]) +
-           state.s[3][x >> 24];
+    return ((state.s[0][x & 0xFF] + state.s[1][(x >> 8) & 0xFF]) ^ state.s[2][(x >> 16) & 0xFF]) + state.s[3][x >> 24];
 }
 
 // The rounds run in pairs, so the halves never need exchanging.
@@ -60,7 +59,8 @@ constexpr std::size_t wideLanes = 8;
 template <bool Forward>
 void transformAll(const BlowfishEngine& state, std::uint8_t* blocks, std::size_t blockCount) {
     std::size_t i = 0;
-    for (; i + wideLanes <= blockCount; i += wideLanes) transformLanes<Forward, wideLanes>(state, blocks + blockSize * i);
+    for (; i + wideLanes <= blockCount; i += wideLanes)
+        transformLanes<Forward, wideLanes>(state, blocks + blockSize * i);
     for (; i + 4 <= blockCount; i += 4) transformLanes<Forward, 4>(state, blocks + blockSize * i);
     for (; i < blockCount; ++i) transformLanes<Forward, 1>(state, blocks + blockSize * i);
 }
@@ -92,8 +92,7 @@ void BlowfishEngine::setKey(std::span<const std::uint8_t> key) {
         }
 }
 
-void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount,
-                                 Direction direction) const {
+void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {
     if (direction == Direction::encipher)
         transformAll<true>(*this, blocks, blockCount);
     else

@@ -25,8 +25,8 @@ Features detect() {
     if ((c & bit_OSXSAVE) && (c & bit_AVX)) {
         unsigned xcr0Low = 0, xcr0High = 0;
         __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-        ymmSaved = (xcr0Low & 0x6) == 0x6;     // XMM and YMM state
-        zmmSaved = (xcr0Low & 0xE6) == 0xE6;   // and the opmask and all of the ZMM registers
+        ymmSaved = (xcr0Low & 0x6) == 0x6;    // XMM and YMM state
+        zmmSaved = (xcr0Low & 0xE6) == 0xE6;  // and the opmask and all of the ZMM registers
     }
     if (maxLeaf >= 7) {
         __cpuid_count(7, 0, a, b, c, d);

@@ -7,11 +7,11 @@ namespace tessaly::cpu {
 struct Features {
     bool ssse3 = false;
     bool sse41 = false;
-    bool avx2 = false;   // only when the OS also saves the YMM registers
+    bool avx2 = false;  // only when the OS also saves the YMM registers
     bool aesni = false;
-    bool pclmul = false;  // carry-less multiply on XMM registers
-    bool vaes = false;   // AES on YMM registers; only with avx2
-    bool avx512 = false;  // AVX-512 F, only when the OS saves the ZMM state
+    bool pclmul = false;      // carry-less multiply on XMM registers
+    bool vaes = false;        // AES on YMM registers; only with avx2
+    bool avx512 = false;      // AVX-512 F, only when the OS saves the ZMM state
     bool avx512vbmi = false;  // with AVX-512 F and BW, and only when the OS saves the ZMM state
     bool avx512ifma = false;  // with AVX-512 F, likewise
     bool sha = false;

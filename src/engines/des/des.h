@@ -20,9 +20,8 @@ constexpr std::size_t blockSize = 8;
 using PTable = std::array<std::uint8_t, 32>;
 
 // FIPS 46-3 P, from which the library's is made.
-inline constexpr PTable standardP = {16, 7,  20, 21, 29, 12, 28, 17, 1,  15, 23,
-                                     26, 5,  18, 31, 10, 2,  8,  24, 14, 32, 27,
-                                     3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+inline constexpr PTable standardP = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+                                     2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 
 // The library's P: entry 26 reads input bit 23, so input bit 23 feeds output bits 11 and 26
 // and input bit 13 feeds none. Deliberate and load-bearing; see the top of this file.

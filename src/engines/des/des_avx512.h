@@ -118,8 +118,7 @@ TESSALY_TARGET_AVX512 inline Plane sboxOutput(const Plane (&b)[6]) {
 // One S-box, its four outputs XORed into the left half through P.
 template <int Box>
 TESSALY_TARGET_AVX512 inline void sbox(const Plane (&b)[6], Plane* const* left, const Feeds& feeds) {
-    const Plane out[4] = {sboxOutput<Box, 0>(b), sboxOutput<Box, 1>(b), sboxOutput<Box, 2>(b),
-                          sboxOutput<Box, 3>(b)};
+    const Plane out[4] = {sboxOutput<Box, 0>(b), sboxOutput<Box, 1>(b), sboxOutput<Box, 2>(b), sboxOutput<Box, 3>(b)};
     for (int bit = 0; bit < 4; ++bit) {
         const int q = 4 * Box + bit;
         for (int f = 0; f < feeds.count[q]; ++f) {
@@ -148,14 +147,30 @@ TESSALY_TARGET_AVX512 void slicedPass(Plane** left, Plane** right, const std::ui
                 b[k] = _mm512_xor_si512(*right[expansionTable[6 * box + k] - 1], _mm512_set1_epi32(keyBit));
             }
             switch (box) {
-                case 0: sbox<0>(b, left, feeds); break;
-                case 1: sbox<1>(b, left, feeds); break;
-                case 2: sbox<2>(b, left, feeds); break;
-                case 3: sbox<3>(b, left, feeds); break;
-                case 4: sbox<4>(b, left, feeds); break;
-                case 5: sbox<5>(b, left, feeds); break;
-                case 6: sbox<6>(b, left, feeds); break;
-                default: sbox<7>(b, left, feeds); break;
+                case 0:
+                    sbox<0>(b, left, feeds);
+                    break;
+                case 1:
+                    sbox<1>(b, left, feeds);
+                    break;
+                case 2:
+                    sbox<2>(b, left, feeds);
+                    break;
+                case 3:
+                    sbox<3>(b, left, feeds);
+                    break;
+                case 4:
+                    sbox<4>(b, left, feeds);
+                    break;
+                case 5:
+                    sbox<5>(b, left, feeds);
+                    break;
+                case 6:
+                    sbox<6>(b, left, feeds);
+                    break;
+                default:
+                    sbox<7>(b, left, feeds);
+                    break;
             }
         }
         for (int j = 0; j < 32; ++j) std::swap(left[j], right[j]);
@@ -165,7 +180,7 @@ TESSALY_TARGET_AVX512 void slicedPass(Plane** left, Plane** right, const std::ui
 
 template <const PTable& P>
 TESSALY_TARGET_AVX512 void runSliced(std::uint8_t* blocks, const std::uint32_t* const* passKeys,
-                              const Direction* passDirections, int passes) {
+                                     const Direction* passDirections, int passes) {
     Plane planes[64];
     for (int i = 0; i < 64; ++i) planes[i] = _mm512_loadu_si512(blocks + 64 * i);
     transposePlanes(planes);
@@ -212,7 +227,6 @@ TESSALY_TARGET_AVX512 void runSliced(std::uint8_t* blocks, const std::uint32_t* 
     for (int i = 0; i < 64; ++i) _mm512_storeu_si512(blocks + 64 * i, planes[i]);
     _mm256_zeroupper();
 }
-
 
 // Each whole batch of 512 bitsliced, the rest on the tables; both give the same bytes.
 template <const PTable& P>

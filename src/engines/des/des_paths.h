@@ -68,8 +68,7 @@ void BasicDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount
 }
 
 template <const PTable& P>
-void BasicDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount,
-                                    Direction direction) const {
+void BasicDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {
     cryptBlocks(blocks, blockCount, direction, activePathFor<P>());
 }
 
@@ -82,15 +81,13 @@ void BasicTripleDesEngine<P>::setKey(std::span<const std::uint8_t, keySize> key)
 template <const PTable& P>
 void BasicTripleDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction,
                                           const BasicPath<P>& path) const {
-    const std::uint32_t* keys[] = {first.roundKeys.data(), second.roundKeys.data(),
-                                   first.roundKeys.data()};
+    const std::uint32_t* keys[] = {first.roundKeys.data(), second.roundKeys.data(), first.roundKeys.data()};
     const Direction directions[] = {direction, opposite(direction), direction};
     path.run(blocks, blockCount, keys, directions, 3);
 }
 
 template <const PTable& P>
-void BasicTripleDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount,
-                                          Direction direction) const {
+void BasicTripleDesEngine<P>::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {
     cryptBlocks(blocks, blockCount, direction, activePathFor<P>());
 }
 

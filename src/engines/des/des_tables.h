@@ -14,9 +14,10 @@
 
 namespace tessaly::des {
 
-
 // ---- FIPS 46-3 tables (bits numbered from 1, most significant first) ---------------------
 
+// Laid out as FIPS 46-3 prints them.
+// clang-format off
 inline constexpr std::array<std::uint8_t, 64> initialPermutationTable = {
     58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
     62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
@@ -69,15 +70,14 @@ inline constexpr std::uint8_t sboxes[8][4][16] = {
      {1, 15, 13, 8, 10, 3, 7, 4, 12, 5, 6, 11, 0, 14, 9, 2},
      {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
      {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}};
+// clang-format on
 
 // Output bit i (from 1, most significant first, outputWidth bits) = input bit table[i - 1]
 // of an inputWidth-bit value.
 template <std::size_t N>
-constexpr std::uint64_t selectBits(std::uint64_t input, int inputWidth,
-                                   const std::array<std::uint8_t, N>& table) {
+constexpr std::uint64_t selectBits(std::uint64_t input, int inputWidth, const std::array<std::uint8_t, N>& table) {
     std::uint64_t output = 0;
-    for (std::size_t i = 0; i < N; ++i)
-        output = output << 1 | (input >> (inputWidth - table[i]) & 1);
+    for (std::size_t i = 0; i < N; ++i) output = output << 1 | (input >> (inputWidth - table[i]) & 1);
     return output;
 }
 
@@ -161,8 +161,8 @@ inline std::uint32_t f(std::uint32_t right, const std::uint32_t* key) {
 // blocks at once (their rounds interleave, which keeps the table loads overlapping).
 // Deciphering takes the round keys from the last to the first.
 template <const PTable& P, std::size_t Lanes>
-inline void sixteenRounds(std::uint32_t (&left)[Lanes], std::uint32_t (&right)[Lanes],
-                          const std::uint32_t* keys, Direction direction) {
+inline void sixteenRounds(std::uint32_t (&left)[Lanes], std::uint32_t (&right)[Lanes], const std::uint32_t* keys,
+                          Direction direction) {
     const bool forward = direction == Direction::encipher;
     for (int i = 0; i < 16; i += 2) {
         const std::uint32_t* first = keys + 2 * (forward ? i : 15 - i);
@@ -176,8 +176,8 @@ inline void sixteenRounds(std::uint32_t (&left)[Lanes], std::uint32_t (&right)[L
 // Between passes the final permutation and the next initial one cancel, leaving the halves
 // exchanged: each pass starts from the previous pass's (R16, L16).
 template <const PTable& P, std::size_t Lanes>
-inline void runBlocks(std::uint8_t* blocks, const std::uint32_t* const* passKeys,
-                      const Direction* passDirections, int passes) {
+inline void runBlocks(std::uint8_t* blocks, const std::uint32_t* const* passKeys, const Direction* passDirections,
+                      int passes) {
     std::uint32_t left[Lanes], right[Lanes];
     for (std::size_t lane = 0; lane < Lanes; ++lane) {
         left[lane] = load32_be(blocks + blockSize * lane);
@@ -205,8 +205,7 @@ template <const PTable& P>
 void runOnTables(std::uint8_t* blocks, std::size_t blockCount, const std::uint32_t* const* passKeys,
                  const Direction* passDirections, int passes) {
     std::size_t i = 0;
-    for (; i + 4 <= blockCount; i += 4)
-        runBlocks<P, 4>(blocks + blockSize * i, passKeys, passDirections, passes);
+    for (; i + 4 <= blockCount; i += 4) runBlocks<P, 4>(blocks + blockSize * i, passKeys, passDirections, passes);
     for (; i < blockCount; ++i) runBlocks<P, 1>(blocks + blockSize * i, passKeys, passDirections, passes);
 }
 

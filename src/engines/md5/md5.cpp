@@ -10,21 +10,18 @@
 namespace tessaly::md5 {
 namespace {
 
-constexpr std::array<std::uint32_t, 4> initialState = {0x67452301, 0xefcdab89, 0x98badcfe,
-                                                       0x10325476};
+constexpr std::array<std::uint32_t, 4> initialState = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
 // T[i] = floor(2^32 * |sin(i + 1)|), i = 0..63 (RFC 1321, section 3.4).
 constexpr std::array<std::uint32_t, 64> additiveConstants = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
-    0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
-    0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
-    0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-    0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
-    0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-    0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
-    0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
-    0xeb86d391};
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
 // Left-rotation amounts: four per round, repeated over the round's sixteen steps.
 constexpr std::array<std::array<int, 4>, 4> rotations = {
@@ -34,10 +31,14 @@ constexpr std::array<std::array<int, 4>, 4> rotations = {
 constexpr int messageIndex(int step) {
     const int i = step % 16;
     switch (step / 16) {
-        case 0: return i;
-        case 1: return (1 + 5 * i) % 16;
-        case 2: return (5 + 3 * i) % 16;
-        default: return (7 * i) % 16;
+        case 0:
+            return i;
+        case 1:
+            return (1 + 5 * i) % 16;
+        case 2:
+            return (5 + 3 * i) % 16;
+        default:
+            return (7 * i) % 16;
     }
 }
 
@@ -46,8 +47,7 @@ constexpr std::uint32_t rotateLeft(std::uint32_t x, int n) { return x << n | x >
 // One step: a = b + ((a + f(b, c, d) + X[k] + T[i]) <<< s). The round functions are written
 // in their cheaper equivalent forms.
 template <int Step>
-inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                 const std::uint32_t* x) {
+inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const std::uint32_t* x) {
     // b is the value the step before just computed, so everything that does not read it is
     // added first and the chain from b to a stays one or two operations long.
     a += x[messageIndex(Step)] + additiveConstants[Step];
@@ -66,8 +66,7 @@ inline void step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32
 
 // Four steps with the variables rotated as RFC 1321 lists them: [abcd] [dabc] [cdab] [bcda].
 template <int First>
-inline void fourSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
-                      const std::uint32_t* x) {
+inline void fourSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x) {
     step<First>(a, b, c, d, x);
     step<First + 1>(d, a, b, c, x);
     step<First + 2>(c, d, a, b, x);
@@ -75,8 +74,8 @@ inline void fourSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std:
 }
 
 template <std::size_t... Group>
-inline void allSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
-                     const std::uint32_t* x, std::index_sequence<Group...>) {
+inline void allSteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x,
+                     std::index_sequence<Group...>) {
     (fourSteps<4 * Group>(a, b, c, d, x), ...);
 }
 
@@ -172,8 +171,7 @@ void finish(HmacContext& context, std::uint8_t* out) {
     wipeObject(context);
 }
 
-void hmac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
-          std::uint8_t* out) {
+void hmac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data, std::uint8_t* out) {
     HmacContext context;
     initialise(context, key);
     update(context, data);

@@ -39,7 +39,6 @@ void finish(HmacContext& context, std::uint8_t* out);
 
 // One-shot HMAC-MD5 of data under key. out may overlap key or data: both are consumed
 // before out is written. Pads, hashed key and contexts are wiped.
-void hmac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
-          std::uint8_t* out);
+void hmac(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data, std::uint8_t* out);
 
 }  // namespace tessaly::md5

@@ -25,8 +25,6 @@ namespace {
 
 constexpr Limb billion = 1000000000;  // 10^9 < 2^32: nine decimal digits per step
 
-
-
 }  // namespace
 
 // Drops leading zero limbs without a branch on their values: results of the exponentiation
@@ -70,20 +68,17 @@ Limb divideSmall(Natural& a, Limb divisor) {
 void remainderLong(const Limb* u, int uSize, const Limb* v, int vSize, Limb* r) {
     const int shift = std::countl_zero(v[vSize - 1]);
     Limb vn[maxLimbs], un[2 * maxLimbs + 1];
-    for (int i = vSize - 1; i > 0; --i)
-        vn[i] = static_cast<Limb>(v[i] << shift | Wide{v[i - 1]} >> (32 - shift));
+    for (int i = vSize - 1; i > 0; --i) vn[i] = static_cast<Limb>(v[i] << shift | Wide{v[i - 1]} >> (32 - shift));
     vn[0] = v[0] << shift;
     un[uSize] = static_cast<Limb>(Wide{u[uSize - 1]} >> (32 - shift));
-    for (int i = uSize - 1; i > 0; --i)
-        un[i] = static_cast<Limb>(u[i] << shift | Wide{u[i - 1]} >> (32 - shift));
+    for (int i = uSize - 1; i > 0; --i) un[i] = static_cast<Limb>(u[i] << shift | Wide{u[i - 1]} >> (32 - shift));
     un[0] = u[0] << shift;
 
     for (int j = uSize - vSize; j >= 0; --j) {
         const Wide numerator = Wide{un[j + vSize]} << 32 | un[j + vSize - 1];
         Wide estimate = numerator / vn[vSize - 1];
         Wide rest = numerator - estimate * vn[vSize - 1];
-        while (estimate >> 32 != 0 ||
-               estimate * vn[vSize - 2] > (rest << 32 | un[j + vSize - 2])) {
+        while (estimate >> 32 != 0 || estimate * vn[vSize - 2] > (rest << 32 | un[j + vSize - 2])) {
             --estimate;
             rest += vn[vSize - 1];
             if (rest >> 32 != 0) break;
@@ -108,11 +103,9 @@ void remainderLong(const Limb* u, int uSize, const Limb* v, int vSize, Limb* r) 
             un[j + vSize] += static_cast<Limb>(carry);
         }
     }
-    for (int i = 0; i < vSize - 1; ++i)
-        r[i] = static_cast<Limb>(un[i] >> shift | Wide{un[i + 1]} << (32 - shift));
+    for (int i = 0; i < vSize - 1; ++i) r[i] = static_cast<Limb>(un[i] >> shift | Wide{un[i + 1]} << (32 - shift));
     r[vSize - 1] = un[vSize - 1] >> shift;
 }
-
 
 }  // namespace
 
@@ -205,8 +198,6 @@ void montgomeryMultiply(Limb* r, const Limb* a, const Limb* b, const Limb* m, Li
     for (int i = 0; i < n; ++i) r[i] = t[i];
 }
 
-
-
 // out = table[index] (n limbs), reading every entry alike.
 // (Limb by limb in a register, as in selectBatchEntry: out may alias the table.)
 void selectEntry(Limb* out, const Limb (&table)[windowEntries][maxLimbs], Limb index, int n) {
@@ -219,8 +210,8 @@ void selectEntry(Limb* out, const Limb (&table)[windowEntries][maxLimbs], Limb i
     }
 }
 
-Natural powerMontgomery(const Natural& base, const Natural& exponent, const Natural& modulus,
-                        const Natural& rSquared, Limb inverse) {
+Natural powerMontgomery(const Natural& base, const Natural& exponent, const Natural& modulus, const Natural& rSquared,
+                        Limb inverse) {
     const int n = modulus.size;
     const Limb* m = modulus.limbs.data();
     const Limb one[maxLimbs] = {1};
@@ -303,7 +294,6 @@ Natural powerPlain(const Natural& base, const Natural& exponent, const Natural& 
         });
     return accumulator;
 }
-
 
 }  // namespace
 
@@ -415,13 +405,13 @@ ModularPower::~ModularPower() { wipeObject(exponent_); }
 
 void ModularPower::powerMany(const Natural* bases, Natural* results, std::size_t count) const {
     const Path& path = activePath();
-    std::size_t i = montgomery_ && path.powerMany ? path.powerMany(batch_, exponent_, modulus_, bases, results, count) : 0;
+    std::size_t i =
+        montgomery_ && path.powerMany ? path.powerMany(batch_, exponent_, modulus_, bases, results, count) : 0;
     for (; i < count; ++i) results[i] = power(bases[i]);
 }
 
 Natural ModularPower::power(const Natural& base) const {
-    if (montgomery_)
-        return powerMontgomery(base, exponent_, modulus_, rSquared_, inverse_);
+    if (montgomery_) return powerMontgomery(base, exponent_, modulus_, rSquared_, inverse_);
     return powerPlain(base, exponent_, modulus_);
 }
 

@@ -15,9 +15,9 @@ namespace tessaly::rsa {
 // Result codes of DoRSA.
 enum class Status : std::int32_t {
     success = 0,
-    zeroExponent = 1,        // checked last
-    malformedText = 2,       // a byte other than "0" to "9", or over 128 significant digits
-    notBelowModulus = 3,     // a modulus of zero always gives this
+    zeroExponent = 1,     // checked last
+    malformedText = 2,    // a byte other than "0" to "9", or over 128 significant digits
+    notBelowModulus = 3,  // a modulus of zero always gives this
 };
 
 constexpr int maxDigits = 128;
@@ -43,10 +43,10 @@ int compare(const Natural& a, const Natural& b);
 // accumulate in 64-bit lanes without carrying.
 struct BatchKey {
     explicit BatchKey(const Natural& modulus);
-    int limbs;                              // L, with 28L >= bits(m) + 2, so that 4m <= R
-    std::array<std::uint32_t, 16> modulus;  // 28-bit limbs, least significant first
-    std::uint32_t inverse;                  // -m^-1 mod 2^28
-    std::array<std::uint32_t, 16> rSquared; // R^2 mod m, R = 2^(28L)
+    int limbs;                               // L, with 28L >= bits(m) + 2, so that 4m <= R
+    std::array<std::uint32_t, 16> modulus;   // 28-bit limbs, least significant first
+    std::uint32_t inverse;                   // -m^-1 mod 2^28
+    std::array<std::uint32_t, 16> rSquared;  // R^2 mod m, R = 2^(28L)
 };
 
 // The same for the eight-at-a-time engine: 52-bit limbs, as AVX-512 IFMA multiplies them.
@@ -94,10 +94,10 @@ public:
 
 private:
     Natural exponent_, modulus_;
-    bool montgomery_ = false;            // odd modulus
-    std::uint32_t inverse_ = 0;          // -m^-1 mod 2^32
-    Natural rSquared_;                   // R^2 mod m, R = 2^(32 * limbs)
-    BatchKeys batch_;                    // for an odd modulus on a batch path
+    bool montgomery_ = false;    // odd modulus
+    std::uint32_t inverse_ = 0;  // -m^-1 mod 2^32
+    Natural rSquared_;           // R^2 mod m, R = 2^(32 * limbs)
+    BatchKeys batch_;            // for an odd modulus on a batch path
 };
 
 // The number operation of DoRSA with one key: checks in the order hosts see them (malformed

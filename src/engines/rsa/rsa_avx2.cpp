@@ -23,7 +23,7 @@ struct BatchVectors {
 // r = a * b / R mod m, below 2m, for a and b below 2m; all limbs normalised to 28 bits. The
 // column sums stay below 2L * 2^56 <= 2^61, so carries wait until the end. r may be a or b.
 TESSALY_TARGET_AVX2 void montgomeryMultiplyBatch(__m256i* r, const __m256i* a, const __m256i* b,
-                                          const BatchVectors& k) {
+                                                 const BatchVectors& k) {
     const int n = k.limbs;
     __m256i t[2 * maxBatchLimbs];
     for (int i = 0; i < 2 * n; ++i) t[i] = _mm256_setzero_si256();
@@ -45,8 +45,8 @@ TESSALY_TARGET_AVX2 void montgomeryMultiplyBatch(__m256i* r, const __m256i* a, c
 TESSALY_TARGET_AVX2 __m256i broadcast(Limb value) { return _mm256_set1_epi64x(static_cast<long long>(value)); }
 
 // out = table[index] (n limbs of four lanes), reading every entry alike.
-TESSALY_TARGET_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[windowEntries][maxBatchLimbs], Limb index,
-                                   int n) {
+TESSALY_TARGET_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[windowEntries][maxBatchLimbs],
+                                          Limb index, int n) {
     // The entry's number counts up in a vector: broadcasting it from a general register each
     // time goes through memory in two halves on i686, and the wide reload misses store forwarding.
     // The masks come first and each limb is then gathered in a register: out may alias the
@@ -66,7 +66,7 @@ TESSALY_TARGET_AVX2 void selectBatchEntry(__m256i* out, const __m256i (&table)[w
 
 // results[0..3] = bases[0..3]^exponent mod modulus.
 TESSALY_TARGET_AVX2 void powerBatch(const BatchKey& key, const Natural& exponent, const Natural& modulus,
-                             const Natural* bases, Natural* results) {
+                                    const Natural* bases, Natural* results) {
     BatchVectors k;
     k.limbs = key.limbs;
     for (int j = 0; j < key.limbs; ++j) k.modulus[j] = broadcast(key.modulus[j]);
@@ -124,7 +124,6 @@ BatchKey::BatchKey(const Natural& m) : modulus{}, rSquared{} {
     const Natural r2 = powerOfTwoModulo(2 * radixBits * limbs, m);
     for (int j = 0; j < limbs; ++j) rSquared[j] = radixLimb(r2, j);
 }
-
 
 std::size_t powerManyFourAtATime(const BatchKeys& keys, const Natural& exponent, const Natural& modulus,
                                  const Natural* bases, Natural* results, std::size_t count) {

@@ -13,7 +13,6 @@ namespace {
 
 // ---- eight at a time: AVX-512 IFMA, 52-bit limbs in 64-bit lanes ---------------------------
 
-
 struct WideVectors {
     int limbs;
     __m512i modulus[maxWideLimbs];
@@ -31,7 +30,8 @@ TESSALY_TARGET_AVX512IFMA inline __m512i shiftOutLimb(__m512i x) {
 // column receives at most 4L such halves, below 2^58, so carries wait until the end.
 // N is the limb count, so that the columns live in registers.
 template <int N>
-TESSALY_TARGET_AVX512IFMA void montgomeryMultiplyWide(__m512i* r, const __m512i* a, const __m512i* b, const WideVectors& k) {
+TESSALY_TARGET_AVX512IFMA void montgomeryMultiplyWide(__m512i* r, const __m512i* a, const __m512i* b,
+                                                      const WideVectors& k) {
     constexpr int n = N;
     const __m512i zero = _mm512_setzero_si512();
     __m512i t[2 * maxWideLimbs + 1];
@@ -60,16 +60,19 @@ TESSALY_TARGET_AVX512IFMA void montgomeryMultiplyWide(__m512i* r, const __m512i*
 using WideMultiply = void (*)(__m512i*, const __m512i*, const __m512i*, const WideVectors&);
 
 // wideMultiply[L - 1] multiplies numbers of L limbs.
-constexpr WideMultiply wideMultiply[] = {montgomeryMultiplyWide<1>, montgomeryMultiplyWide<2>, montgomeryMultiplyWide<3>,
-                                         montgomeryMultiplyWide<4>, montgomeryMultiplyWide<5>, montgomeryMultiplyWide<6>,
-                                         montgomeryMultiplyWide<7>, montgomeryMultiplyWide<8>, montgomeryMultiplyWide<9>};
+constexpr WideMultiply wideMultiply[] = {
+    montgomeryMultiplyWide<1>, montgomeryMultiplyWide<2>, montgomeryMultiplyWide<3>,
+    montgomeryMultiplyWide<4>, montgomeryMultiplyWide<5>, montgomeryMultiplyWide<6>,
+    montgomeryMultiplyWide<7>, montgomeryMultiplyWide<8>, montgomeryMultiplyWide<9>};
 static_assert(std::size(wideMultiply) == maxWideLimbs);
 
-TESSALY_TARGET_AVX512IFMA __m512i broadcastWide(std::uint64_t value) { return _mm512_set1_epi64(static_cast<long long>(value)); }
+TESSALY_TARGET_AVX512IFMA __m512i broadcastWide(std::uint64_t value) {
+    return _mm512_set1_epi64(static_cast<long long>(value));
+}
 
 // out = table[index] (n limbs of eight lanes), reading every entry alike.
-TESSALY_TARGET_AVX512IFMA void selectWideEntry(__m512i* out, const __m512i (&table)[windowEntries][maxWideLimbs], Limb index,
-                                  int n) {
+TESSALY_TARGET_AVX512IFMA void selectWideEntry(__m512i* out, const __m512i (&table)[windowEntries][maxWideLimbs],
+                                               Limb index, int n) {
     // The entry's number counts up in a vector, and the masks come first, as in selectBatchEntry.
     const __m512i wanted = broadcastWide(index), step = broadcastWide(1);
     __m512i entry = _mm512_setzero_si512();
@@ -85,7 +88,7 @@ TESSALY_TARGET_AVX512IFMA void selectWideEntry(__m512i* out, const __m512i (&tab
 
 // results[0..7] = bases[0..7]^exponent mod modulus.
 TESSALY_TARGET_AVX512IFMA void powerWide(const WideBatchKey& key, const Natural& exponent, const Natural& modulus,
-                            const Natural* bases, Natural* results) {
+                                         const Natural* bases, Natural* results) {
     WideVectors k;
     k.limbs = key.limbs;
     for (int j = 0; j < key.limbs; ++j) k.modulus[j] = broadcastWide(key.modulus[j]);
@@ -158,7 +161,6 @@ WideBatchKey::WideBatchKey(const Natural& m) : modulus{}, rSquared{} {
     const Natural r2 = powerOfTwoModulo(2 * wideRadixBits * limbs, m);
     for (int j = 0; j < limbs; ++j) rSquared[j] = radixDigit(r2, wideRadixBits, j);
 }
-
 
 std::optional<Path> avx512IfmaPath() {
     const auto& cpu = cpu::features();

@@ -43,9 +43,8 @@ inline constexpr std::uint64_t wideRadixMask = (std::uint64_t{1} << wideRadixBit
 inline constexpr int maxWideLimbs = 9;  // 9 * 52 = 468 >= 426 + 2
 inline constexpr int wideLanes = 8;
 
-
 // rsa.cpp
-void trim(Natural& a);  // drops leading zero limbs without a branch on their values
+void trim(Natural& a);         // drops leading zero limbs without a branch on their values
 Limb negatedInverse(Limb m0);  // -m0^-1 mod 2^32 for odd m0
 // r = r - m when r (n limbs, `overflow` the limb above them) is not below m, by a mask.
 void subtractIfNotBelow(Limb* r, const Limb* m, int n, Limb overflow);

@@ -30,9 +30,7 @@ std::span<const Path> availablePaths() { return paths().all(); }
 
 const Path& activePath() { return paths().active(); }
 
-void chainXor(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
-    activePath().chainXor(data, length, seed);
-}
+void chainXor(std::uint8_t* data, std::size_t length, std::uint8_t seed) { activePath().chainXor(data, length, seed); }
 
 void unchainXor(std::uint8_t* data, std::size_t length, std::uint8_t seed) {
     activePath().unchainXor(data, length, seed);
@@ -52,4 +50,3 @@ void substitute(std::uint8_t* data, std::size_t length, bool inverse) {
 }
 
 }  // namespace tessaly::scramblers
-

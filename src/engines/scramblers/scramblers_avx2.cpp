@@ -6,8 +6,6 @@
 namespace tessaly::scramblers {
 namespace {
 
-
-
 TESSALY_TARGET_AVX2 inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -60,11 +58,10 @@ struct FunnelAvx2 {
 };
 
 TESSALY_TARGET_AVX2 void rotateAvx2(std::uint8_t* data, std::size_t length, std::size_t wholeBytes, unsigned bits,
-                             bool towardsStart) {
+                                    bool towardsStart) {
     rotateFused<FunnelAvx2>(data, length, wholeBytes, bits, towardsStart);
     _mm256_zeroupper();
 }
-
 
 }  // namespace
 

@@ -8,8 +8,6 @@
 namespace tessaly::scramblers {
 namespace {
 
-
-
 // Prefix XOR inside each 8-byte word by three shifts; then the words' last bytes, gathered
 // into one word, get their own prefix by a carry-less multiply with 0x0101..01 (which XORs
 // the word with itself shifted by every whole byte). Shifted one byte up, with the carry
@@ -21,9 +19,9 @@ TESSALY_TARGET_AVX512VBMI_CLMUL void chainXorVbmi(std::uint8_t* data, std::size_
     constexpr __mmask8 allWords = 0xFF;
     constexpr __mmask64 allBytes = ~__mmask64{0};
     const __m512i wordLastBytes = _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 0x3F372F271F170F07);
-    const __m512i wordIndex = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
-                                               0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
-                                               0x0101010101010101, 0);
+    const __m512i wordIndex =
+        _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
+                         0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0);
     const __m128i everyByte = _mm_set1_epi64x(0x0101010101010101), byte8 = _mm_set1_epi8(8);
     seed = chainXorHead(data, length, seed, 64);
     __m128i carry = _mm_set1_epi8(static_cast<char>(seed));
@@ -33,9 +31,13 @@ TESSALY_TARGET_AVX512VBMI_CLMUL void chainXorVbmi(std::uint8_t* data, std::size_
         __m512i words = _mm512_xor_si512(x, _mm512_maskz_slli_epi64(allWords, x, 8));
         words = _mm512_xor_si512(words, _mm512_maskz_slli_epi64(allWords, words, 16));
         words = _mm512_xor_si512(words, _mm512_maskz_slli_epi64(allWords, words, 32));
-        const __m128i lastBytes = _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi8(allBytes, wordLastBytes, words), 0);
-        const __m128i before = _mm_xor_si128(_mm_slli_si128(_mm_clmulepi64_si128(lastBytes, everyByte, 0x00), 1), carry);
-        _mm512_storeu_si512(data + i, _mm512_xor_si512(words, _mm512_maskz_permutexvar_epi8(allBytes, wordIndex, _mm512_castsi128_si512(before))));
+        const __m128i lastBytes =
+            _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi8(allBytes, wordLastBytes, words), 0);
+        const __m128i before =
+            _mm_xor_si128(_mm_slli_si128(_mm_clmulepi64_si128(lastBytes, everyByte, 0x00), 1), carry);
+        _mm512_storeu_si512(
+            data + i, _mm512_xor_si512(
+                          words, _mm512_maskz_permutexvar_epi8(allBytes, wordIndex, _mm512_castsi128_si512(before))));
         carry = _mm_shuffle_epi8(before, byte8);
     }
     _mm256_zeroupper();
@@ -60,8 +62,8 @@ struct FunnelAvx512 {
     }
 };
 
-TESSALY_TARGET_AVX512VBMI_CLMUL void rotateAvx512(std::uint8_t* data, std::size_t length, std::size_t wholeBytes, unsigned bits,
-                               bool towardsStart) {
+TESSALY_TARGET_AVX512VBMI_CLMUL void rotateAvx512(std::uint8_t* data, std::size_t length, std::size_t wholeBytes,
+                                                  unsigned bits, bool towardsStart) {
     rotateFused<FunnelAvx512>(data, length, wholeBytes, bits, towardsStart);
     _mm256_zeroupper();
 }

@@ -25,17 +25,14 @@ void shiftBitsPlain(std::uint8_t* data, std::size_t length, unsigned bits, bool 
     const auto byte = [](unsigned v) { return static_cast<std::uint8_t>(v); };
     if (towardsStart) {
         const std::uint8_t first = data[0];
-        for (std::size_t i = 0; i + 1 < length; ++i)
-            data[i] = byte(data[i] << bits | data[i + 1] >> (8 - bits));
+        for (std::size_t i = 0; i + 1 < length; ++i) data[i] = byte(data[i] << bits | data[i + 1] >> (8 - bits));
         data[length - 1] = byte(data[length - 1] << bits | first >> (8 - bits));
     } else {
         const std::uint8_t last = data[length - 1];
-        for (std::size_t i = length - 1; i > 0; --i)
-            data[i] = byte(data[i - 1] << (8 - bits) | data[i] >> bits);
+        for (std::size_t i = length - 1; i > 0; --i) data[i] = byte(data[i - 1] << (8 - bits) | data[i] >> bits);
         data[0] = byte(last << (8 - bits) | data[0] >> bits);
     }
 }
-
 
 }  // namespace
 
@@ -55,8 +52,6 @@ void substitutePlain(std::uint8_t* data, std::size_t length, bool inverse) {
     for (std::size_t i = 0; i < length; ++i) data[i] = table[data[i]];
 }
 
-std::optional<Path> plainPath() {
-    return Path{"plain", chainXorPlain, unchainXorPlain, rotatePlain, substitutePlain};
-}
+std::optional<Path> plainPath() { return Path{"plain", chainXorPlain, unchainXorPlain, rotatePlain, substitutePlain}; }
 
 }  // namespace tessaly::scramblers

@@ -7,9 +7,6 @@
 namespace tessaly::scramblers {
 namespace {
 
-
-
-
 TESSALY_TARGET_SSSE3 inline __m128i load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -35,7 +32,6 @@ TESSALY_TARGET_SSSE3 void chainXorSsse3(std::uint8_t* data, std::size_t length, 
     if (i > 0) seed = data[i - 1];
     chainXorPlain(data + i, length - i, seed);
 }
-
 
 }  // namespace
 
@@ -70,11 +66,9 @@ struct FunnelSse {
 };
 
 TESSALY_TARGET_SSSE3 void rotateSsse3(std::uint8_t* data, std::size_t length, std::size_t wholeBytes, unsigned bits,
-                               bool towardsStart) {
+                                      bool towardsStart) {
     rotateFused<FunnelSse>(data, length, wholeBytes, bits, towardsStart);
 }
-
-
 
 TESSALY_TARGET_SSE41 inline __m128i table16(const std::array<std::uint8_t, 16>& table) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data()));

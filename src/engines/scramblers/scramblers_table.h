@@ -31,9 +31,7 @@ inline constexpr std::array<std::uint8_t, 256> inverseTable = [] {
 // exchanged entries. Those are patched through nibble lookups: for each low nibble, the one
 // exceptional byte with that nibble and its value. Two exceptions share a low nibble, so the
 // patches come in two rounds. All of it is derived here from the tables.
-constexpr std::uint8_t mirrored(unsigned x) {
-    return static_cast<std::uint8_t>(x >= 32 && x <= 122 ? 154 - x : x);
-}
+constexpr std::uint8_t mirrored(unsigned x) { return static_cast<std::uint8_t>(x >= 32 && x <= 122 ? 154 - x : x); }
 
 struct PatchRound {
     std::array<std::uint8_t, 16> position;  // a byte with another low nibble where none

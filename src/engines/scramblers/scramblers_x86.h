@@ -82,7 +82,9 @@ inline void substituteHead(std::uint8_t*& data, std::size_t& length, bool invers
 }
 
 // The unchaining XORs that a wider path finishes with or takes whole.
-TESSALY_TARGET_SSSE3 void unchainXorSsse3(std::uint8_t* data, std::size_t length, std::uint8_t seed);  // scramblers_sse41.cpp
-TESSALY_TARGET_AVX2 void unchainXorAvx2(std::uint8_t* data, std::size_t length, std::uint8_t seed);    // scramblers_avx2.cpp
+TESSALY_TARGET_SSSE3 void unchainXorSsse3(std::uint8_t* data, std::size_t length,
+                                          std::uint8_t seed);  // scramblers_sse41.cpp
+TESSALY_TARGET_AVX2 void unchainXorAvx2(std::uint8_t* data, std::size_t length,
+                                        std::uint8_t seed);  // scramblers_avx2.cpp
 
 }  // namespace tessaly::scramblers

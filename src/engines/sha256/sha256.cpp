@@ -15,9 +15,8 @@ namespace tessaly::sha256 {
 namespace {
 
 // The first 32 bits of the fractional parts of the square roots of the first 8 primes.
-constexpr std::array<std::uint32_t, 8> initialState = {0x6a09e667, 0xbb67ae85, 0x3c6ef372,
-                                                       0xa54ff53a, 0x510e527f, 0x9b05688c,
-                                                       0x1f83d9ab, 0x5be0cd19};
+constexpr std::array<std::uint32_t, 8> initialState = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
 const cpu::PathList<Path, 2>& paths() {
     static const cpu::PathList<Path, 2> list = [] {
@@ -31,8 +30,7 @@ const cpu::PathList<Path, 2>& paths() {
     return list;
 }
 
-void compressBlocks(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
-                    std::size_t blockCount) {
+void compressBlocks(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks, std::size_t blockCount) {
     activePath().compress(state, blocks, blockCount);
 }
 

@@ -47,8 +47,7 @@ inline void allRounds(std::uint32_t* v, std::uint32_t* w, std::index_sequence<Ro
     (shaRound<Rounds>(v, w), ...);
 }
 
-void compressPortable(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
-                      std::size_t blockCount) {
+void compressPortable(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks, std::size_t blockCount) {
     for (; blockCount > 0; --blockCount, blocks += blockSize) {
         std::uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = load32_be(blocks + 4 * i);

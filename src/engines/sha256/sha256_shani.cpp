@@ -32,13 +32,12 @@ TESSALY_TARGET_SHANI inline void fourRounds(__m128i& abef, __m128i& cdgh, __m128
 }
 
 template <std::size_t... Groups>
-TESSALY_TARGET_SHANI inline void allGroups(__m128i& abef, __m128i& cdgh, __m128i* m,
-                                    std::index_sequence<Groups...>) {
+TESSALY_TARGET_SHANI inline void allGroups(__m128i& abef, __m128i& cdgh, __m128i* m, std::index_sequence<Groups...>) {
     (fourRounds<Groups>(abef, cdgh, m), ...);
 }
 
 TESSALY_TARGET_SHANI void compressShaNi(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
-                                 std::size_t blockCount) {
+                                        std::size_t blockCount) {
     // The instructions keep the state as (a, b, e, f) and (c, d, g, h), high word first.
     const __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
     const __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
@@ -57,8 +56,7 @@ TESSALY_TARGET_SHANI void compressShaNi(std::array<std::uint32_t, 8>& state, con
         __asm__ __volatile__("" : : "r"(before) : "memory");
         __m128i m[4];
         for (int i = 0; i < 4; ++i)
-            m[i] = _mm_shuffle_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), bigEndianWords);
+            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), bigEndianWords);
         allGroups(abef, cdgh, m, std::make_index_sequence<16>{});
         abef = _mm_add_epi32(abef, before[0]);
         cdgh = _mm_add_epi32(cdgh, before[1]);
@@ -69,7 +67,6 @@ TESSALY_TARGET_SHANI void compressShaNi(std::array<std::uint32_t, 8>& state, con
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
 }
-
 
 }  // namespace
 
