@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engines/aes/aes.h"
+#include "formats/library.h"
 #include "common/bignum.h"
 #include "peers.h"
 #include "workloads.h"
@@ -419,6 +420,13 @@ int main(int argc, char** argv) {
         "slowest and fastest run in brackets. Each row's figures come from the same minute.\n"
         "The ratio is the DLL's speed over the fastest peer's (above 1: faster).\n\n",
         tessaly::bench::runsPerFigure);
+    // The paths named as tessaly --version names them.
+    const char* separator = "fast paths of the native core:";
+    for (const auto& active : tessaly::formats::activePaths()) {
+        std::printf("%s %s %s", separator, active.engine, active.path);
+        separator = ",";
+    }
+    std::printf("\n\n");
     printTable(columns, rows);
     std::printf("\nEvery peer's median:\n\n");
     printPeerTable(rows);

@@ -9,7 +9,7 @@
 
 namespace tessaly::formats {
 
-std::array<EnginePath, 6> pathsInUse() {
+std::array<ActivePath, 6> activePaths() {
     return {{{"aes", aes::activePath().name},
              {"sha256", sha256::activePath().name},
              {"base64", base64::activePath().name},

@@ -5,12 +5,12 @@
 
 namespace tessaly::formats {
 
-struct EnginePath {
+struct ActivePath {
     const char* engine;
-    const char* path;  // the one the engine runs here
+    const char* path;  // the engine's activePath() here
 };
 
 // AES, SHA-256, Base64, DES, the scramblers and RSA; Blowfish and MD5 have only one path.
-std::array<EnginePath, 6> pathsInUse();
+std::array<ActivePath, 6> activePaths();
 
 }  // namespace tessaly::formats

@@ -23,7 +23,7 @@ std::string versionText() {
                        std::to_string(TESSALY_VERSION_MINOR) + "." + std::to_string(TESSALY_VERSION_PATCH) + "." +
                        std::to_string(TESSALY_VERSION_BUILD) + ", library version " +
                        std::to_string(TESSALY_DLL_VERSION_NUMBER) + "\nfast paths:";
-    for (const formats::EnginePath& path : formats::pathsInUse())
+    for (const formats::ActivePath& path : formats::activePaths())
         text += std::string(" ") + path.engine + " " + path.path + ",";
     text.pop_back();
     return text;
