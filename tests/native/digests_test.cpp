@@ -1,10 +1,14 @@
-// The digest engines: any chunking gives the one-shot digest, and MD5, HMAC-MD5 and SHA-256
-// agree with OpenSSL on random input. (The SHA-256 compression paths: fast_paths_test.cpp.)
+// The digest engines: every SHA-256 compression path gives the same state, any chunking gives
+// the one-shot digest, and where the suite links OpenSSL, MD5, HMAC-MD5 and SHA-256 agree with
+// it on random input. Built into core_paths_tests too (see ciphers_test.cpp).
 #include <gtest/gtest.h>
+#ifdef TESSALY_TEST_OPENSSL
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -31,6 +35,26 @@ std::vector<std::uint8_t> streamed(std::mt19937& rng, formats::Digest digest, co
     std::vector<std::uint8_t> out(formats::digestSizeOf(digest));
     EXPECT_EQ(stream.finish(out.data()), out.size());
     return out;
+}
+
+TEST(Sha256, EveryCompressionPathGivesTheSameState) {
+    const auto paths = sha256::availablePaths();
+    ASSERT_STREQ(paths[0].name, "portable");
+    if (paths.size() == 1) GTEST_SKIP() << "this processor has no SHA extensions; only the portable path runs";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 500; ++round) {
+        std::array<std::uint32_t, 8> start;
+        for (auto& word : start) word = rng();
+        const std::size_t blocks = 1 + rng() % 5;
+        const auto data = randomBytes(rng, blocks * 64);
+        auto expected = start;
+        paths[0].compress(expected, data.data(), blocks);
+        for (const auto& path : paths.subspan(1)) {
+            auto state = start;
+            path.compress(state, data.data(), blocks);
+            EXPECT_EQ(state, expected) << path.name;
+        }
+    }
 }
 
 TEST(Digests, AnyChunkingGivesTheOneShotDigest) {
@@ -74,6 +98,7 @@ TEST(Digests, FinishWipesTheContext) {
     EXPECT_TRUE(allZero(shaContext));
 }
 
+#ifdef TESSALY_TEST_OPENSSL
 std::vector<std::uint8_t> openSslDigest(const EVP_MD* md, const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out(EVP_MD_get_size(md));
     unsigned length = 0;
@@ -103,6 +128,8 @@ TEST(Digests, AgreeWithOpenSslOnRandomInput) {
         EXPECT_EQ(std::vector(ours.begin(), ours.begin() + 16), theirs) << "key of " << key.size();
     }
 }
+
+#endif  // TESSALY_TEST_OPENSSL
 
 }  // namespace
 }  // namespace tessaly
