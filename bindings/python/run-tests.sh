@@ -7,9 +7,11 @@ library=$(realpath "$1") work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
-# Built from a copy of the bindings (the package and its generator), so that the build leaves
-# nothing in the source tree.
+# Built from a copy of the bindings (the package and its generator, with the export table's
+# reader beside them as in the tree), so that the build leaves nothing in the source tree.
 cp -r "$here/.." "$work/bindings"
+mkdir -p "$work/scripts"
+cp "$here/../../scripts/export_table.py" "$work/scripts/"
 TESSALY_EXPORTS_TABLE="$here/../../src/frame/exports.table" \
   "$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index "$work/bindings/python"
 cd "$work"  # not beside the sources: the tests import the installed package
