@@ -61,6 +61,7 @@ case "${1:-}" in
     echo "== tests: the release"
     scripts/dist.sh build/release-check/dist
     tests/release/check-dist.sh build/release-check/dist build/dist build/release-check/work
+    tests/release/check-packages.sh build/release-check/dist build/dist build/release-check/packages
     tests/release/reproducible.sh build/release-check/reproducible
     echo "== all test suites passed"
     ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the bindings' low-level declarations from src/frame/exports.table.
 
-Usage: generate.py TABLE vb|python|java|csharp|mono-config OUTPUT
+Usage: generate.py TABLE vb|python|java|csharp|mono-config|node|node-types OUTPUT
 """
 import sys
 from pathlib import Path
@@ -98,35 +98,66 @@ def callable_from_ffi(export):
     return not any(w.startswith("jni-") for _, w in export.arguments)
 
 
+# What each word is, for the generated documentation.
+WORD_MEANING = {"int32": "a signed 32-bit number", "uint32": "an unsigned 32-bit number",
+                "byte": "a value of which the low 8 bits are read", "flag": "the direction or mode",
+                "text": "a zero-terminated text, only read", "text-buffer": "writable characters the export fills",
+                "text-reference": "the address of a character pointer (a string passed by reference)",
+                "bytes": "bytes the export writes", "const-bytes": "bytes the export only reads",
+                "const-memory": "bytes the export only reads", "int32-pointer": "one 32-bit number, read and written",
+                "uint32-pointer": "one unsigned 32-bit number, read and written", "handle": "a Windows handle",
+                "double": "a 64-bit floating-point value", "bool8": "a one-byte boolean"}
+
+
+def java_documentation(export):
+    names = export.names
+    carried = "" if names["linux"] and names["win32"] else " (Windows only)" if names["win32"] else " (Linux only)"
+    lines = ["    /**", f"     * The export {{@code {export.symbol}}} as it stands{carried}; see {{@code tessaly.h}}."]
+    lines += [f"     * @param {n} {WORD_MEANING[w]}" for n, w in export.arguments]
+    if export.result != "none":
+        lines.append(f"     * @return {'the address it gives' if export.result == 'text-buffer' else WORD_MEANING[export.result]}")
+    return lines + ["     */"]
+
+
 def java(exports):
+    # Java 8 (legacy hosts run old JVMs): no map literals, no private interface methods.
     lines = ["// Every export of the library as a JNA method, generated from its export table: do not edit.",
              "// The two Java natives are reached through class Tessaly instead.",
              "import com.sun.jna.FunctionMapper;", "import com.sun.jna.Library;", "import com.sun.jna.Native;",
              "import com.sun.jna.Platform;", "import com.sun.jna.Pointer;", "import com.sun.jna.ptr.IntByReference;",
              "import com.sun.jna.ptr.PointerByReference;", "import com.sun.jna.win32.StdCallLibrary;",
-             "import java.util.Map;", "",
+             "import java.util.Collections;", "import java.util.HashMap;", "import java.util.Map;", "",
+             "/** Every export of the library but the two Java natives, each bound to the name this platform exports. */",
              "public interface TessalyLibrary extends Library {",
              "    /** The form for 32-bit Windows, where every export is stdcall. */",
              "    interface StdCall extends TessalyLibrary, StdCallLibrary {}", "",
              "    /** Each method's exported name on 32-bit Windows, 64-bit Windows and elsewhere (null: not carried). */",
-             "    Map<String, String[]> NAMES = Map.ofEntries("]
-    entries = []
+             "    Map<String, String[]> NAMES = Names.table();", "",
+             "    /** Where {@link #NAMES} is filled. */",
+             "    final class Names {",
+             "        private Names() {}", "",
+             "        static Map<String, String[]> table() {",
+             "            Map<String, String[]> names = new HashMap<>();"]
     for e in filter(callable_from_ffi, exports):
         names = ", ".join(f'"{e.names[t][0]}"' if e.names[t] else "null" for t in export_table.TARGETS)
-        entries.append(f'        Map.entry("{e.symbol}", new String[] {{{names}}})')
-    lines.append(",\n".join(entries) + ");")
-    lines += ["",
-              "    /** The library of this platform: TessalyEn_M on Windows, tessaly elsewhere. */",
+        lines.append(f'            names.put("{e.symbol}", new String[] {{{names}}});')
+    lines += ["            return Collections.unmodifiableMap(names);", "        }", "    }", "",
+              "    /**",
+              "     * The library of this platform: TessalyEn_M on Windows, tessaly elsewhere, as JNA finds it",
+              "     * (jna.library.path, the system, then this jar's own copy for the platform).",
+              "     * @return the library's exports",
+              "     */",
               "    static TessalyLibrary load() {",
-              "        int column = Platform.isWindows() ? (Platform.is64Bit() ? 1 : 0) : 2;",
+              "        final int column = Platform.isWindows() ? (Platform.is64Bit() ? 1 : 0) : 2;",
               "        FunctionMapper mapper = (library, method) -> NAMES.get(method.getName())[column];",
-              "        Map<String, Object> options = Map.of(Library.OPTION_FUNCTION_MAPPER, mapper);",
+              "        Map<String, Object> options = Collections.singletonMap(Library.OPTION_FUNCTION_MAPPER, mapper);",
               "        String name = Platform.isWindows() ? \"TessalyEn_M\" : \"tessaly\";",
               "        return Platform.isWindows() && !Platform.is64Bit() ? Native.load(name, StdCall.class, options)",
               "                                                           : Native.load(name, TessalyLibrary.class, options);",
               "    }", ""]
     for e in filter(callable_from_ffi, exports):
         arguments = ", ".join(f"{JAVA[w]} {n}" for n, w in e.arguments)
+        lines += java_documentation(e)
         lines.append(f"    {JAVA_RESULT[e.result]} {e.symbol}({arguments});")
     lines += ["}", ""]
     return "\n".join(lines)
@@ -148,7 +179,19 @@ def csharp(exports):
              "// systems Tessaly.dll.config maps the DLL and the names that differ onto libtessaly.so.",
              "// The two Java natives are reached through a JVM instead.",
              "using System;", "using System.Runtime.InteropServices;", "using System.Text;", "",
-             "public static class TessalyNative {", '    public const string Library = "TessalyEn_M.dll";', ""]
+             "public static class TessalyNative {", '    public const string Library = "TessalyEn_M.dll";', "",
+             "    // A .NET Framework program of either bitness finds the DLL beside it, or in the x86\\ or x64\\",
+             "    // folder that the package's build targets copy there: the one of the process's bitness is",
+             "    // loaded first, and the imports below bind to it by name.",
+             "    static TessalyNative() {",
+             "        if (Environment.OSVersion.Platform != PlatformID.Win32NT) return;",
+             "        string folder = AppDomain.CurrentDomain.BaseDirectory;",
+             "        if (System.IO.File.Exists(System.IO.Path.Combine(folder, Library))) return;",
+             '        string own = System.IO.Path.Combine(folder, IntPtr.Size == 8 ? "x64" : "x86", Library);',
+             "        if (System.IO.File.Exists(own)) LoadLibrary(own);",
+             "    }", "",
+             '    [DllImport("kernel32", CharSet = CharSet.Unicode)]',
+             "    static extern IntPtr LoadLibrary(string path);", ""]
     for e in filter(callable_from_ffi, exports):
         if not e.names["win32"]:
             continue
@@ -171,10 +214,53 @@ def mono_config(exports):
     return "\n".join(lines)
 
 
+# ---- Node.js (koffi) -----------------------------------------------------------------------------
+
+# Buffers, typed arrays and handles all cross as a plain address: koffi passes a Buffer or typed
+# array's own memory where a pointer is expected, so the library writes into it in place.
+KOFFI = {"int32": "int32_t", "uint32": "uint32_t", "byte": "int32_t", "flag": "int32_t", "text": "const char *",
+         "text-buffer": "void *", "text-reference": "void *", "bytes": "void *", "const-bytes": "void *",
+         "const-memory": "void *", "int32-pointer": "void *", "uint32-pointer": "void *", "handle": "void *",
+         "none": "void", "double": "double", "bool8": "uint8_t"}
+TYPESCRIPT = {"int32": "number", "uint32": "number", "byte": "number", "flag": "number", "text": "string",
+              "text-buffer": "Uint8Array", "text-reference": "BigUint64Array | Uint32Array",
+              "bytes": "Uint8Array", "const-bytes": "Uint8Array", "const-memory": "Uint8Array",
+              "int32-pointer": "Int32Array", "uint32-pointer": "Uint32Array", "handle": "unknown",
+              "none": "void", "double": "number", "bool8": "number"}
+
+
+def node(exports):
+    lines = ["// Every export of the library as a koffi prototype, generated from its export table: do not edit.",
+             "// The two Java natives are reached through a JVM instead.", "'use strict';", "",
+             "// name: [result, argument types, {target: exported name, or null where not carried}]",
+             "module.exports = {"]
+    for e in filter(callable_from_ffi, exports):
+        arguments = ", ".join(f"'{KOFFI[w]}'" for _, w in e.arguments)
+        names = ", ".join(f"{t}: " + (f"'{e.names[t][0]}'" if e.names[t] else "null") for t in export_table.TARGETS)
+        lines.append(f"    {e.symbol}: ['{KOFFI[e.result]}', [{arguments}], {{{names}}}],")
+    lines += ["};", ""]
+    return "\n".join(lines)
+
+
+def node_types(exports):
+    lines = ["// Every export of the library as koffi calls it, generated from its export table: do not edit.",
+             "// Buffers are written in place; pointers to one number are one-element typed arrays.", "",
+             "export interface RawExports {"]
+    for e in filter(callable_from_ffi, exports):
+        result = "unknown" if e.result in ("handle", "text-buffer") else TYPESCRIPT[e.result]
+        arguments = ", ".join(f"{n}: {TYPESCRIPT[w]}" + (" | null" if w.endswith("bytes") else "")
+                              for n, w in e.arguments)
+        optional = "" if e.names["linux"] and e.names["win32"] else "?"
+        lines.append(f"    {e.symbol}{optional}({arguments}): {result};")
+    lines += ["}", ""]
+    return "\n".join(lines)
+
+
 def main():
     table, kind, output = sys.argv[1:4]
     exports = export_table.read(table)
-    text = {"vb": visual_basic, "python": python, "java": java, "csharp": csharp, "mono-config": mono_config}[kind](exports)
+    text = {"vb": visual_basic, "python": python, "java": java, "csharp": csharp, "mono-config": mono_config,
+            "node": node, "node-types": node_types}[kind](exports)
     Path(output).parent.mkdir(parents=True, exist_ok=True)
     Path(output).write_bytes(text.encode())
 

@@ -3,6 +3,7 @@
 #   TessalyEn_M-VERSION-windows.zip   both DLLs with their import libraries, .def files and the
 #                                     tool, the header, the bindings, a README and the licence
 #   tessaly_VERSION_amd64.deb, tessaly_VERSION_arm64.deb
+#   each language's package with the library inside (scripts/language-packages.sh)
 #   SHA256SUMS                        made by the tool just built, in sha256sum's form
 # The same commit gives the same bytes in any folder at any time: every time stamp is the
 # commit's (SOURCE_DATE_EPOCH), no build path reaches a binary, archive entries are sorted.
@@ -85,6 +86,8 @@ cp bindings/python/tessaly/__init__.py "$stage/bindings/python/tessaly/"
 find "$stage" -name __pycache__ -prune -exec rm -rf {} +
 
 /usr/bin/python3 scripts/write_zip.py "$stage" "$output/TessalyEn_M-$version-windows.zip"
+
+scripts/language-packages.sh "$work" "$output"
 
 # The sums, by the project's own tool, then checked by coreutils.
 tool=$work/linux-amd64/bin/tessaly

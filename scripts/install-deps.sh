@@ -11,6 +11,7 @@ packages=(
   xvfb xauth openjdk-17-jdk-headless pkgconf libcli11-dev python3-pytest time openssl
   python3-venv python3-setuptools python3-wheel libjna-java junit5 mono-mcs mono-runtime
   g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user zip unzip git file dpkg-dev valgrind
+  nuget lintian age man-db bash-completion
 )
 
 sudo=""

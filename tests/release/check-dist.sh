@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a release as its users meet it: the sums, the Windows zip unpacked into a fresh Wine
 # prefix with the demo host run against each DLL from there, and each Debian package
-# unpacked into an empty root, where its tool runs and a C host builds through its pkg-config
-# file and CMake package (the arm64 ones under qemu-user).
+# checked by Debian's lintian and unpacked into an empty root, where its tool runs, its manual
+# page shows, its bash completion completes, and a C host builds through its pkg-config file
+# and CMake package (the arm64 ones under qemu-user).
 # Usage: check-dist.sh DIST-DIRECTORY RELEASE-TREES WORK-DIRECTORY
 #   RELEASE-TREES: the folder scripts/dist.sh built in (it holds the demo hosts)
 set -euo pipefail
@@ -56,7 +57,19 @@ check_package() {
   [ "$(dpkg-deb -f "$package" Package Version Architecture | tr '\n' ' ')" = "Package: tessaly Version: $version Architecture: $architecture " ] ||
     fail "$package: wrong control fields"
   dpkg-deb -f "$package" Depends | grep -q libc6 || fail "$package depends on nothing"
+  # Errors fail; the warnings left are shown (the README's release section says why each stays).
+  local report status=0
+  report=$(lintian --fail-on error "$package" 2>&1) || status=$?
+  grep -v 'root privileges' <<<"$report" | sed 's/^/   lintian: /' || true
+  [ "$status" -eq 0 ] || fail "$package: lintian reports errors"
   dpkg-deb -x "$package" "$root"
+  MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat tessaly 2>/dev/null | grep -q "tessaly - read and write" ||
+    fail "$package: man tessaly does not show the page"
+  local completed
+  completed=$(bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" &&
+    COMP_WORDS=(tessaly aes --key-) COMP_CWORD=2 COMP_LINE="tessaly aes --key-" COMP_POINT=18 && _tessaly &&
+    echo "${COMPREPLY[*]}"' completion "$root/usr/share/bash-completion/completions/tessaly")
+  [ "$completed" = "--key-hex --key-env --key-file" ] || fail "$package: the completion gave '$completed'"
   local libdir=$root/usr/lib/$triple
   test -L "$libdir/libtessaly.so" -a -L "$libdir/libtessaly.so.6" -a -f "$root/usr/include/tessaly.h" \
        -a -f "$root/usr/share/doc/tessaly/copyright" || fail "$package lacks a file"

@@ -2,7 +2,8 @@
 lines and the byte scramblers, bytes in and bytes out, exactly as the library's hosts write them.
 
 The library is ``TessalyEn_M.dll`` on Windows (32- or 64-bit, as the interpreter) and
-``libtessaly.so.6`` elsewhere; ``TESSALY_LIBRARY`` names another file. Every export is also
+``libtessaly.so.6`` elsewhere. The file that ``TESSALY_LIBRARY`` names comes first, then the copy
+inside this package (a platform's wheel carries one), then the system's. Every export is also
 reachable as it stands through :data:`raw`, for those who port host code.
 """
 from __future__ import annotations
@@ -49,8 +50,10 @@ def _load() -> types.SimpleNamespace:
     windows = sys.platform == "win32"
     wide = struct.calcsize("P") == 8
     target = ("win64" if wide else "win32") if windows else "linux"
+    file_name = "TessalyEn_M.dll" if windows else "libtessaly.so.6"
+    inside = os.path.join(os.path.dirname(os.path.abspath(__file__)), file_name)
     name = os.environ.get("TESSALY_LIBRARY") or (
-        "TessalyEn_M.dll" if windows else ctypes.util.find_library("tessaly") or "libtessaly.so.6")
+        inside if os.path.isfile(inside) else file_name if windows else ctypes.util.find_library("tessaly") or file_name)
     library = (ctypes.WinDLL if windows and not wide else ctypes.CDLL)(name)  # stdcall on 32-bit Windows
     exports = types.SimpleNamespace()
     for symbol, (result, arguments, names) in EXPORTS.items():
