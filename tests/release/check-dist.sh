@@ -91,4 +91,20 @@ check_package() {
 }
 check_package "$dist/tessaly_${version}_amd64.deb" amd64 x86_64-linux-gnu env
 check_package "$dist/tessaly_${version}_arm64.deb" arm64 aarch64-linux-gnu qemu-aarch64 -L /usr/aarch64-linux-gnu
+
+# Installed for real where the check may (as root, on a system that has no tessaly): the ldconfig
+# trigger puts the library in the cache, man finds the page, and removing the package takes
+# both away again.
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tessaly >/dev/null 2>&1; then
+  echo "-- tessaly_${version}_$(dpkg --print-architecture).deb installed with dpkg"
+  trap 'dpkg --purge tessaly >/dev/null 2>&1 || true' EXIT
+  dpkg -i "$dist/tessaly_${version}_$(dpkg --print-architecture).deb" >/dev/null
+  /sbin/ldconfig -p | grep -q 'libtessaly.so.6 ' || fail "the installed library is not in the ldconfig cache"
+  MANWIDTH=80 man -P cat tessaly 2>/dev/null | grep -q "tessaly - read and write" || fail "man tessaly shows no page"
+  tessaly --version | grep -q "library version 602" || fail "the installed tool does not run"
+  dpkg --purge tessaly >/dev/null
+  trap - EXIT
+  if /sbin/ldconfig -p | grep -q libtessaly; then fail "the library stays in the cache after removal"; fi
+  echo "   ldconfig, man tessaly and the tool as installed; all gone after removal"
+fi
 echo "-- the release checks passed"
