@@ -63,8 +63,11 @@ check_package() {
   grep -v 'root privileges' <<<"$report" | sed 's/^/   lintian: /' || true
   [ "$status" -eq 0 ] || fail "$package: lintian reports errors"
   dpkg-deb -x "$package" "$root"
-  MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat tessaly 2>/dev/null | grep -q "tessaly - read and write" ||
-    fail "$package: man tessaly does not show the page"
+  # Long outputs are read whole before grep sees them: a grep -q that stops reading early ends
+  # the writer with SIGPIPE, which pipefail would report as a failure.
+  local page
+  page=$(MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat tessaly 2>/dev/null)
+  grep -q "tessaly - read and write" <<<"$page" || fail "$package: man tessaly does not show the page"
   local completed
   completed=$(bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" &&
     COMP_WORDS=(tessaly aes --key-) COMP_CWORD=2 COMP_LINE="tessaly aes --key-" COMP_POINT=18 && _tessaly &&
@@ -99,12 +102,12 @@ if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tessaly >/dev/null 2>&1; then
   echo "-- tessaly_${version}_$(dpkg --print-architecture).deb installed with dpkg"
   trap 'dpkg --purge tessaly >/dev/null 2>&1 || true' EXIT
   dpkg -i "$dist/tessaly_${version}_$(dpkg --print-architecture).deb" >/dev/null
-  /sbin/ldconfig -p | grep -q 'libtessaly.so.6 ' || fail "the installed library is not in the ldconfig cache"
-  MANWIDTH=80 man -P cat tessaly 2>/dev/null | grep -q "tessaly - read and write" || fail "man tessaly shows no page"
+  grep -q 'libtessaly.so.6 ' <<<"$(/sbin/ldconfig -p)" || fail "the installed library is not in the ldconfig cache"
+  grep -q "tessaly - read and write" <<<"$(MANWIDTH=80 man -P cat tessaly 2>/dev/null)" || fail "man tessaly shows no page"
   tessaly --version | grep -q "library version 602" || fail "the installed tool does not run"
   dpkg --purge tessaly >/dev/null
   trap - EXIT
-  if /sbin/ldconfig -p | grep -q libtessaly; then fail "the library stays in the cache after removal"; fi
+  if grep -q libtessaly <<<"$(/sbin/ldconfig -p)"; then fail "the library stays in the cache after removal"; fi
   echo "   ldconfig, man tessaly and the tool as installed; all gone after removal"
 fi
 echo "-- the release checks passed"

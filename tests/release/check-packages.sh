@@ -15,7 +15,7 @@ fail() { echo "check-packages: $*" >&2; exit 1; }
 
 # Nothing but the package may provide the library.
 unset TESSALY_LIBRARY LD_LIBRARY_PATH
-if /sbin/ldconfig -p | grep -q libtessaly; then fail "a libtessaly is installed on this system"; fi
+if grep -q libtessaly <<<"$(/sbin/ldconfig -p)"; then fail "a libtessaly is installed on this system"; fi
 
 echo "-- Python: the Linux x86-64 wheel in a fresh venv"
 wheel=$(ls "$dist"/tessaly-"$version"-py3-none-manylinux_*_x86_64.whl)
