@@ -1,7 +1,8 @@
 // The AES engine's registry: its paths in order, the plain bitsliced one first and the
 // fastest last, and the engine calls, which run the last (see engines/common/paths.h). Each
-// path lives in a file of its own: aes_bitsliced.cpp, aes_shuffled.cpp, aes_ni.cpp and
-// aes_vaes.cpp, over the shared aes_circuit.h, aes_planes.h, aes_x86.h and aes_ni.h.
+// path lives in a file of its own: aes_bitsliced.cpp, aes_shuffled.cpp, aes_ni.cpp,
+// aes_vaes.cpp and aes_armce.cpp, over the shared aes_circuit.h, aes_planes.h, aes_x86.h and
+// aes_ni.h.
 #include "engines/aes/aes.h"
 
 #include "engines/aes/aes_paths.h"
@@ -21,6 +22,9 @@ const cpu::PathList<Path, 7>& paths() {
         list.offer(aesNiPath());
         list.offer(vaesPath());
         list.offer(vaes512Path());
+#endif
+#if TESSALY_ARM64
+        list.offer(armCePath());
 #endif
         return list;
     }();

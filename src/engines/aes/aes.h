@@ -36,7 +36,8 @@ struct AesEngine {
 // "bitsliced-avx2" (eight or sixteen blocks as bit planes, and a call of a few blocks one block
 // at a time with the S-box looked up by byte shuffles in registers) where the processor has
 // SSSE3 or AVX2, "aes-ni" where it has AES-NI, "vaes" (two blocks per instruction) where it also
-// has VAES and AVX2, "vaes-512" (four) where it also has AVX-512 F.
+// has VAES and AVX2, "vaes-512" (four) where it also has AVX-512 F; on 64-bit Arm "arm-ce"
+// where the processor has the cryptographic extension's AES instructions.
 // Each keys an engine (as AesEngine::setKey does, with its own SubWord and InvMixColumns; all
 // give the same round keys) and transforms blockCount blocks in place with a keyed engine.
 // keyAndCrypt does both for one call: keys with keySize bytes (16, 24 or 32; false for any

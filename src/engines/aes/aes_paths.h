@@ -39,5 +39,8 @@ std::optional<Path> aesNiPath();           // aes_ni.cpp
 std::optional<Path> vaesPath();            // aes_vaes.cpp
 std::optional<Path> vaes512Path();         // aes_vaes.cpp
 #endif
+#if TESSALY_ARM64
+std::optional<Path> armCePath();  // aes_armce.cpp
+#endif
 
 }  // namespace tessaly::aes

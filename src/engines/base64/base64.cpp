@@ -1,7 +1,7 @@
 // The Base64 engine's registry: its paths in order, the plain one first and the fastest last,
 // and encode and decode, which run the last (see engines/common/paths.h). Each path lives in
-// a file of its own: base64_plain.cpp, base64_tables.cpp, base64_ssse3.cpp, base64_avx2.cpp
-// and base64_avx512vbmi.cpp.
+// a file of its own: base64_plain.cpp, base64_tables.cpp, base64_ssse3.cpp, base64_avx2.cpp,
+// base64_avx512vbmi.cpp and base64_neon.cpp.
 #include "engines/base64/base64.h"
 
 #include "engines/base64/base64_paths.h"
@@ -19,6 +19,9 @@ const cpu::PathList<Path, 5>& paths() {
         list.offer(ssse3Path());
         list.offer(avx2Path());
         list.offer(avx512VbmiPath());
+#endif
+#if TESSALY_ARM64
+        list.offer(neonPath());
 #endif
         return list;
     }();

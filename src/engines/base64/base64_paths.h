@@ -94,5 +94,8 @@ std::optional<Path> ssse3Path();       // base64_ssse3.cpp
 std::optional<Path> avx2Path();        // base64_avx2.cpp
 std::optional<Path> avx512VbmiPath();  // base64_avx512vbmi.cpp
 #endif
+#if TESSALY_ARM64
+std::optional<Path> neonPath();  // base64_neon.cpp
+#endif
 
 }  // namespace tessaly::base64

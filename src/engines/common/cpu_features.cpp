@@ -1,8 +1,12 @@
-// Processor feature detection with cpuid (and xgetbv for the AVX state).
+// Processor feature detection: cpuid (and xgetbv for the AVX state) on x86, the kernel's
+// hardware capabilities on 64-bit Arm Linux.
 #include "engines/common/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
+#elif defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
 #endif
 
 namespace tessaly::cpu {
@@ -37,6 +41,13 @@ Features detect() {
         f.avx512vbmi = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
         f.avx512ifma = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512IFMA);
     }
+#elif defined(__aarch64__) && defined(__linux__)
+    // The instructions are readable from user space only through the kernel's report: the ID
+    // registers are the kernel's to read.
+    const unsigned long hardware = getauxval(AT_HWCAP);
+    f.neon = (hardware & HWCAP_ASIMD) != 0;
+    f.armAes = f.neon && (hardware & HWCAP_AES) != 0;
+    f.armSha2 = f.neon && (hardware & HWCAP_SHA2) != 0;
 #endif
     return f;
 }

@@ -15,6 +15,10 @@ struct Features {
     bool avx512vbmi = false;  // with AVX-512 F and BW, and only when the OS saves the ZMM state
     bool avx512ifma = false;  // with AVX-512 F, likewise
     bool sha = false;
+    // 64-bit Arm, as the kernel reports it (getauxval(AT_HWCAP)).
+    bool neon = false;     // Advanced SIMD
+    bool armAes = false;   // the cryptographic extension's AES instructions
+    bool armSha2 = false;  // and its SHA-256 instructions
 };
 
 // Detected on the first call and cached; safe to call from any thread at any time.

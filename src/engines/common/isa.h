@@ -11,6 +11,14 @@
 #define TESSALY_X86 0
 #endif
 
+// 64-bit Arm, little-endian: the cryptographic extension's paths load their bytes as the
+// instructions take them, and every arm64 Linux system is little-endian.
+#if defined(__aarch64__) && !defined(__AARCH64EB__)
+#define TESSALY_ARM64 1
+#else
+#define TESSALY_ARM64 0
+#endif
+
 #define TESSALY_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define TESSALY_TARGET_SSE41 __attribute__((target("sse4.1,ssse3")))
 #define TESSALY_TARGET_AVX2 __attribute__((target("avx2")))
@@ -23,3 +31,7 @@
 // With carry-less multiplication, which the scramblers' chained XOR uses for its prefix sums.
 #define TESSALY_TARGET_AVX512VBMI_CLMUL __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,pclmul")))
 #define TESSALY_TARGET_AVX512IFMA __attribute__((target("avx512f,avx512ifma,avx2")))
+// 64-bit Arm's cryptographic extension: AESE/AESD/AESMC/AESIMC, and SHA256H/H2/SU0/SU1. GCC 12
+// enables them together (+crypto); each path still runs only where the kernel reports its part.
+#define TESSALY_TARGET_ARM_AES __attribute__((target("+crypto")))
+#define TESSALY_TARGET_ARM_SHA2 __attribute__((target("+crypto")))

@@ -1,7 +1,7 @@
 // The scrambler engine's registry: its paths in order, the plain one first and the fastest
 // last, and the scramblers, which run the last (see engines/common/paths.h). Each path lives
-// in a file of its own: scramblers_plain.cpp, scramblers_sse41.cpp, scramblers_avx2.cpp and
-// scramblers_avx512vbmi.cpp.
+// in a file of its own: scramblers_plain.cpp, scramblers_sse41.cpp, scramblers_avx2.cpp,
+// scramblers_avx512vbmi.cpp and scramblers_neon.cpp.
 #include "engines/scramblers/scramblers.h"
 
 #include "engines/common/paths.h"
@@ -18,6 +18,9 @@ const cpu::PathList<Path, 4>& paths() {
         list.offer(sse41Path());
         list.offer(avx2Path());
         list.offer(avx512VbmiPath());
+#endif
+#if TESSALY_ARM64
+        list.offer(neonPath());
 #endif
         return list;
     }();

@@ -25,5 +25,8 @@ std::optional<Path> sse41Path();       // scramblers_sse41.cpp
 std::optional<Path> avx2Path();        // scramblers_avx2.cpp
 std::optional<Path> avx512VbmiPath();  // scramblers_avx512vbmi.cpp
 #endif
+#if TESSALY_ARM64
+std::optional<Path> neonPath();  // scramblers_neon.cpp
+#endif
 
 }  // namespace tessaly::scramblers

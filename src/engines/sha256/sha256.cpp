@@ -1,7 +1,7 @@
 // The SHA-256 engine: the streaming layer, and the registry of its compression paths in order,
 // the portable one first and the fastest last; the layer runs the last (see
-// engines/common/paths.h). Each path lives in a file of its own: sha256_portable.cpp and
-// sha256_shani.cpp.
+// engines/common/paths.h). Each path lives in a file of its own: sha256_portable.cpp,
+// sha256_shani.cpp and sha256_armce.cpp.
 #include "engines/sha256/sha256.h"
 
 #include "engines/common/bytes.h"
@@ -24,6 +24,9 @@ const cpu::PathList<Path, 2>& paths() {
         list.offer(portablePath());
 #if TESSALY_X86
         list.offer(shaNiPath());
+#endif
+#if TESSALY_ARM64
+        list.offer(armCePath());
 #endif
         return list;
     }();

@@ -29,7 +29,8 @@ void finish(SHA256Context& context, std::uint8_t* digest);
 void digest(std::span<const std::uint8_t> data, std::uint8_t* out);
 
 // The compression functions this processor can run: "portable" first, then "sha-ni" where
-// the SHA extensions exist. Each compresses blockCount consecutive 64-byte blocks into state;
+// the x86 SHA extensions exist, or "arm-ce" where 64-bit Arm's cryptographic extension has
+// the SHA-256 instructions. Each compresses blockCount consecutive 64-byte blocks into state;
 // all give the same state.
 using CompressFunction = void (*)(std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks,
                                   std::size_t blockCount);

@@ -27,5 +27,8 @@ std::optional<Path> portablePath();  // sha256_portable.cpp
 #if TESSALY_X86
 std::optional<Path> shaNiPath();  // sha256_shani.cpp
 #endif
+#if TESSALY_ARM64
+std::optional<Path> armCePath();  // sha256_armce.cpp
+#endif
 
 }  // namespace tessaly::sha256
