@@ -67,11 +67,10 @@ case "${1:-}" in
     ;;
   bench)
     install_dependencies
-    for preset in windows-i686 windows-x86_64 windows-i686-portable native-release; do
+    for preset in windows-i686 windows-x86_64 native-release; do
       configure_and_build "$preset"
     done
-    # The same benchmark program on both DLLs and on the 32-bit one built without processor
-    # extensions (run in the 32-bit tree's prefix), each asked row by row by the native side.
+    # The same benchmark program on both DLLs, each asked row by row by the native side.
     serve() {  # serve TREE PREFIX-TREE: the command that starts dll_bench --serve in TREE
       echo "cd '$PWD/build/$1/bin' && '$PWD/cmake/wine-run.sh' $(cat "build/$2/wine-arch.txt") ../../$2/wineprefix dll_bench.exe --serve"
     }
@@ -79,7 +78,6 @@ case "${1:-}" in
     build/native-release/bench/native_bench \
       --dll "32-bit DLL (Wine)" "$(serve windows-i686 windows-i686)" \
       --dll "64-bit DLL (Wine)" "$(serve windows-x86_64 windows-x86_64)" \
-      --portable "$(serve windows-i686-portable windows-i686)" \
       --chart docs/bench-chart.svg
     echo "== the tessaly tool"
     scripts/tool-throughput.sh build/native-release/bin/tessaly build/tool-throughput
