@@ -189,10 +189,14 @@ struct Goal {
     // Parity: the median reaches the peer's own spread (its slowest run or better).
     bool heldBy(const Rate& ours, const Rate* peer, const Rate& native) const {
         switch (kind) {
-            case Kind::atLeast: return peer != nullptr && ours.median >= factor * peer->median;
-            case Kind::parity: return peer != nullptr && ours.median >= peer->slowest;
-            case Kind::withinNative: return ours.median * factor >= native.median;
-            case Kind::none: break;
+            case Kind::atLeast:
+                return peer != nullptr && ours.median >= factor * peer->median;
+            case Kind::parity:
+                return peer != nullptr && ours.median >= peer->slowest;
+            case Kind::withinNative:
+                return ours.median * factor >= native.median;
+            case Kind::none:
+                break;
         }
         return true;
     }

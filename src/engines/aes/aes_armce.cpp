@@ -14,7 +14,8 @@ constexpr std::size_t interleave = 4;
 
 // The engine's big-endian words as the instructions take a round key: its bytes in order.
 TESSALY_TARGET_ARM_AES inline void loadRoundKeys(const std::uint32_t* words, int rounds, uint8x16_t* keys) {
-    for (int i = 0; i <= rounds; ++i) keys[i] = vrev32q_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(words + 4 * i)));
+    for (int i = 0; i <= rounds; ++i)
+        keys[i] = vrev32q_u8(vld1q_u8(reinterpret_cast<const std::uint8_t*>(words + 4 * i)));
 }
 
 // AESE is AddRoundKey, ShiftRows and SubBytes; AESD their inverses. With the equivalent inverse
