@@ -29,9 +29,13 @@ unpacked=$prefix/drive_c/TessalyEn_M
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 for entry in include/tessaly.h README.txt LICENSE.txt bindings/vb/Tessaly.bas bindings/java/TessalyLibrary.java \
-             bindings/dotnet/TessalyNative.cs bindings/python/tessaly/_exports.py; do
+             bindings/dotnet/TessalyNative.cs bindings/python/tessaly/_exports.py bindings/python/pyproject.toml; do
   [ -s "$unpacked/$entry" ] || fail "the zip has no $entry"
 done
+# The zip's Python binding builds as it stands (its declarations made, no export table beside it).
+/usr/bin/python3 -m venv --system-site-packages "$work/zip-venv"
+"$work/zip-venv/bin/pip" install --quiet --no-build-isolation --no-index "$unpacked/bindings/python"
+"$work/zip-venv/bin/pip" show tessaly | grep -qx "Version: $version" || fail "the zip's Python binding installs under another name or version"
 for pair in x86:windows-i686:32 x64:windows-x86_64:64; do
   IFS=: read -r folder tree bits <<<"$pair"
   for file in TessalyEn_M.dll libTessalyEn_M.dll.a TessalyEn_M.def tessaly.exe; do
