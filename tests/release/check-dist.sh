@@ -35,7 +35,8 @@ done
 # The zip's Python binding builds as it stands (its declarations made, no export table beside it).
 /usr/bin/python3 -m venv --system-site-packages "$work/zip-venv"
 "$work/zip-venv/bin/pip" install --quiet --no-build-isolation --no-index "$unpacked/bindings/python"
-"$work/zip-venv/bin/pip" show tessaly | grep -qx "Version: $version" || fail "the zip's Python binding installs under another name or version"
+grep -qx "Version: $version" <<<"$("$work/zip-venv/bin/pip" show tessaly)" ||
+  fail "the zip's Python binding installs under another name or version"
 for pair in x86:windows-i686:32 x64:windows-x86_64:64; do
   IFS=: read -r folder tree bits <<<"$pair"
   for file in TessalyEn_M.dll libTessalyEn_M.dll.a TessalyEn_M.def tessaly.exe; do
