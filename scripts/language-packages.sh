@@ -128,19 +128,7 @@ done
 cp bindings/dotnet/Tessaly.targets "$package/build/"
 sed "s/@VERSION@/$version/" bindings/dotnet/Tessaly.nuspec > "$package/Tessaly.nuspec"
 # The package is an Open Packaging Conventions zip: each file's type by its extension, and the
-# relationship that names the manifest.
-{
-  echo '<?xml version="1.0" encoding="utf-8"?>'
-  echo '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-  echo '  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-  find "$package" -type f -name '*.*' | sed 's/.*\.//' | sort -u | grep -v '^rels$' |
-    sed 's|.*|  <Default Extension="&" ContentType="application/octet"/>|'
-  echo '</Types>'
-} > "$package/[Content_Types].xml"
-cat > "$package/_rels/.rels" <<'RELS'
-<?xml version="1.0" encoding="utf-8"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-  <Relationship Type="http://schemas.microsoft.com/packaging/2010/07/manifest" Target="/Tessaly.nuspec" Id="Rmanifest"/>
-</Relationships>
-RELS
+# relationship that names the manifest (bindings/dotnet/package/).
+cp "bindings/dotnet/package/[Content_Types].xml" "$package/"
+cp bindings/dotnet/package/.rels "$package/_rels/"
 /usr/bin/python3 scripts/write_zip.py "$package" "$output/Tessaly.$version.nupkg"

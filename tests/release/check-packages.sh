@@ -46,7 +46,7 @@ for readme in README.md bindings/node/README.md; do
 done
 (cd "$node_work" && npm init -y >/dev/null &&
    npm install --no-audit --no-fund --silent "$dist/tessaly-$version.tgz" typescript@5.9.3 @types/node@20.19.43 &&
-   node --test --test-reporter=spec tessaly.test.js &&
+   node --test --test-reporter=dot tessaly.test.js &&
    node example.js &&
    npx tsc --noEmit --strict --target es2020 --module commonjs --types node example.ts &&
    node -e 'require("tessaly"); console.log(require("fs").readFileSync("/proc/self/maps", "utf8"))' |
