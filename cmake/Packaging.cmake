@@ -10,17 +10,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOT
 # compressed, by gzip -n (no name or time in the header, so that the bytes stay the same).
 find_program(TESSALY_GZIP gzip REQUIRED)
 set(_tessaly_compressed ${CMAKE_BINARY_DIR}/packaging)
-foreach(pair "tessaly.1:tessaly.1.gz" "changelog:changelog.gz")
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 _source)
-  list(GET pair 1 _target)
-  add_custom_command(OUTPUT ${_tessaly_compressed}/${_target}
+function(tessaly_gzip source)
+  add_custom_command(OUTPUT ${_tessaly_compressed}/${source}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_tessaly_compressed}
-    COMMAND ${TESSALY_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${_source} > ${_tessaly_compressed}/${_target}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${_source})
-  list(APPEND _tessaly_compressed_files ${_tessaly_compressed}/${_target})
-endforeach()
-add_custom_target(tessaly_packaging_files ALL DEPENDS ${_tessaly_compressed_files})
+    COMMAND ${TESSALY_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/${source} > ${_tessaly_compressed}/${source}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${source})
+endfunction()
+tessaly_gzip(tessaly.1)
+tessaly_gzip(changelog)
+add_custom_target(tessaly_packaging_files ALL DEPENDS ${_tessaly_compressed}/tessaly.1.gz
+                                                       ${_tessaly_compressed}/changelog.gz)
 install(FILES ${_tessaly_compressed}/tessaly.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_tessaly_compressed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tessaly)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tessaly.bash-completion
