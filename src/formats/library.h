@@ -10,7 +10,7 @@ struct ActivePath {
     const char* path;  // the engine's activePath() here
 };
 
-// AES, SHA-256, Base64, DES, the scramblers and RSA; Blowfish and MD5 have only one path.
-std::array<ActivePath, 6> activePaths();
+// AES, SHA-256, Base64, DES, the scramblers, RSA and Blowfish; MD5 has only one path.
+std::array<ActivePath, 7> activePaths();
 
 }  // namespace tessaly::formats

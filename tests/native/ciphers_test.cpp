@@ -1,5 +1,5 @@
 // The block-cipher engines: every AES path against the reference, bitsliced DES against the
-// tables, Blowfish's batches against one block at a time; where the suite links OpenSSL, DoAES
+// tables, every Blowfish path against one block at a time; where the suite links OpenSSL, DoAES
 // equal to it, the DES engine over the FIPS P table equal to its DES (so the changed P entry is
 // the only difference) and the Blowfish constants equal to its; many threads of first calls at
 // once. Built into the native suite, and for each Windows target into core_paths_tests, which
@@ -126,21 +126,24 @@ TEST(Des, BitslicedPathMatchesTheTables) {
     }
 }
 
-// Blocks go through eight, four or one at a time; every count around those batches gives what
-// each block alone gives, both ways.
-TEST(Blowfish, BatchesMatchOneBlockAtATime) {
+// Every path, at every count around its batches (eight, four or one blocks on the plain path;
+// two groups of sixteen, then masked groups, on the gathers), gives what the plain path gives
+// each block alone, both ways; a masked group leaves the bytes past the last block alone.
+TEST(Blowfish, EveryPathMatchesOneBlockAtATime) {
     std::mt19937 rng(7);
     blowfish::BlowfishEngine engine;
     engine.setKey(randomBytes(rng, 13));
-    for (std::size_t blocks = 0; blocks <= 27; ++blocks) {
-        const auto data = randomBytes(rng, 8 * blocks);
-        for (const Direction direction : {Direction::encipher, Direction::decipher}) {
-            auto batched = data, single = data;
-            engine.cryptBlocks(batched.data(), blocks, direction);
-            for (std::size_t i = 0; i < blocks; ++i) engine.cryptBlocks(single.data() + 8 * i, 1, direction);
-            EXPECT_EQ(batched, single) << blocks << " blocks";
+    const blowfish::Path& plain = blowfish::availablePaths().front();
+    for (const blowfish::Path& path : blowfish::availablePaths())
+        for (std::size_t blocks = 0; blocks <= 70; ++blocks) {
+            const auto data = randomBytes(rng, 8 * blocks + 8);
+            for (const Direction direction : {Direction::encipher, Direction::decipher}) {
+                auto batched = data, single = data;
+                engine.cryptBlocks(batched.data(), blocks, direction, path);
+                for (std::size_t i = 0; i < blocks; ++i) engine.cryptBlocks(single.data() + 8 * i, 1, direction, plain);
+                EXPECT_EQ(batched, single) << path.name << ", " << blocks << " blocks";
+            }
         }
-    }
 }
 
 #ifdef TESSALY_TEST_OPENSSL

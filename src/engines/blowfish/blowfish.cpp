@@ -1,71 +1,46 @@
-// Blowfish engine: key schedule and block functions in the library's byte order.
+// The Blowfish engine: the key schedule in the library's byte order, and the registry of the
+// block paths in order, the plain one first and the fastest last; the engine runs the last
+// (see engines/common/paths.h). Each path lives in a file of its own: blowfish_plain.cpp and
+// blowfish_avx512.cpp.
 #include "engines/blowfish/blowfish.h"
 
-#include "engines/common/bytes.h"
+#include "engines/blowfish/blowfish_paths.h"
+#include "engines/common/paths.h"
 
 namespace tessaly::blowfish {
 namespace {
 
-// S0 by the least significant byte: the library's order, not the published one.
-inline std::uint32_t f(const BlowfishEngine& state, std::uint32_t x) {
-    return ((state.s[0][x & 0xFF] + state.s[1][(x >> 8) & 0xFF]) ^ state.s[2][(x >> 16) & 0xFF]) + state.s[3][x >> 24];
+const cpu::PathList<Path, 2>& paths() {
+    static const cpu::PathList<Path, 2> list = [] {
+        cpu::PathList<Path, 2> list;
+        list.offer(plainPath());
+#if TESSALY_X86
+        list.offer(avx512GatherPath());
+#endif
+        return list;
+    }();
+    return list;
 }
 
-// The rounds run in pairs, so the halves never need exchanging.
-void encipherBlock(const BlowfishEngine& state, std::uint32_t& left, std::uint32_t& right) {
+// The rounds run in pairs, so the halves never need exchanging. The schedule's 521 blocks
+// follow each other, so one at a time is all it can use.
+void encipherBlock(const BlowfishEngine& engine, std::uint32_t& left, std::uint32_t& right) {
     std::uint32_t a = left, b = right;
     for (int i = 0; i < 16; i += 2) {
-        a ^= state.p[i];
-        b ^= f(state, a);
-        b ^= state.p[i + 1];
-        a ^= f(state, b);
+        a ^= engine.p[i];
+        b ^= roundFunction(engine, a);
+        b ^= engine.p[i + 1];
+        a ^= roundFunction(engine, b);
     }
-    left = b ^ state.p[17];
-    right = a ^ state.p[16];
-}
-
-// Lanes blocks at once, their rounds interleaved so the S-box loads overlap: the rounds of
-// encipherBlock, or the same with the P-array taken backwards.
-template <bool Forward, std::size_t Lanes>
-inline void transformLanes(const BlowfishEngine& state, std::uint8_t* blocks) {
-    std::uint32_t a[Lanes], b[Lanes];
-    // Halves least significant byte first: the library's order, not the published one.
-    for (std::size_t lane = 0; lane < Lanes; ++lane) {
-        a[lane] = load32_le(blocks + blockSize * lane);
-        b[lane] = load32_le(blocks + blockSize * lane + 4);
-    }
-    for (int i = 0; i < 16; i += 2) {
-        const std::uint32_t first = state.p[Forward ? i : 17 - i];
-        const std::uint32_t second = state.p[Forward ? i + 1 : 16 - i];
-        for (std::size_t lane = 0; lane < Lanes; ++lane) {
-            a[lane] ^= first;
-            b[lane] ^= f(state, a[lane]) ^ second;
-        }
-        for (std::size_t lane = 0; lane < Lanes; ++lane) a[lane] ^= f(state, b[lane]);
-    }
-    const std::uint32_t lastLeft = state.p[Forward ? 17 : 0], lastRight = state.p[Forward ? 16 : 1];
-    for (std::size_t lane = 0; lane < Lanes; ++lane) {
-        store32_le(blocks + blockSize * lane, b[lane] ^ lastLeft);
-        store32_le(blocks + blockSize * lane + 4, a[lane] ^ lastRight);
-    }
-}
-
-// Eight lanes keep the loads of three ports busy where there are sixteen registers (a third
-// more than four lanes). i686's eight registers hold no more than one lane's halves, so the
-// others live on the stack with any lane count; eight lanes give those reloads the most work
-// to hide behind (on our Xeon: best runs 545 MB/s against 465 with four and 450 with sixteen).
-constexpr std::size_t wideLanes = 8;
-
-template <bool Forward>
-void transformAll(const BlowfishEngine& state, std::uint8_t* blocks, std::size_t blockCount) {
-    std::size_t i = 0;
-    for (; i + wideLanes <= blockCount; i += wideLanes)
-        transformLanes<Forward, wideLanes>(state, blocks + blockSize * i);
-    for (; i + 4 <= blockCount; i += 4) transformLanes<Forward, 4>(state, blocks + blockSize * i);
-    for (; i < blockCount; ++i) transformLanes<Forward, 1>(state, blocks + blockSize * i);
+    left = b ^ engine.p[17];
+    right = a ^ engine.p[16];
 }
 
 }  // namespace
+
+std::span<const Path> availablePaths() { return paths().all(); }
+
+const Path& activePath() { return paths().active(); }
 
 void BlowfishEngine::setKey(std::span<const std::uint8_t> key) {
     p = initialP;
@@ -92,11 +67,13 @@ void BlowfishEngine::setKey(std::span<const std::uint8_t> key) {
         }
 }
 
+void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction,
+                                 const Path& path) const {
+    path.cryptBlocks(*this, blocks, blockCount, direction);
+}
+
 void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {
-    if (direction == Direction::encipher)
-        transformAll<true>(*this, blocks, blockCount);
-    else
-        transformAll<false>(*this, blocks, blockCount);
+    cryptBlocks(blocks, blockCount, direction, activePath());
 }
 
 }  // namespace tessaly::blowfish

@@ -16,6 +16,8 @@
 
 namespace tessaly::blowfish {
 
+struct Path;
+
 constexpr std::size_t blockSize = 8;
 constexpr std::size_t maxKeySize = 56;
 
@@ -28,11 +30,26 @@ struct BlowfishEngine {
     // leaves the engine unkeyed, on the initial constants. Keys over 56 bytes are the caller's
     // to shorten.
     void setKey(std::span<const std::uint8_t> key);
-    // Transforms blockCount whole blocks in place, several at a time.
+    // Transforms blockCount whole blocks in place, several at a time, on the active path or
+    // on the one given.
     void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const;
+    void cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction, const Path& path) const;
 
     std::array<std::uint32_t, 18> p;                  // P0..P17
     std::array<std::array<std::uint32_t, 256>, 4> s;  // S0..S3
 };
+
+// The ways blocks go through the rounds: "plain" (general registers, several blocks
+// interleaved) always, and "avx512-gather" (sixteen blocks a register, each S-box read by a
+// gather) where the processor's gathers are known to outrun its loads. All give the same bytes.
+using CryptFunction = void (*)(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_t blockCount,
+                               Direction direction);
+struct Path {
+    const char* name;
+    CryptFunction cryptBlocks;
+};
+std::span<const Path> availablePaths();
+// The one the engine runs: the last.
+const Path& activePath();
 
 }  // namespace tessaly::blowfish

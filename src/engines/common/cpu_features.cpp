@@ -18,6 +18,7 @@ Features detect() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(0, &a, &b, &c, &d)) return f;
     const unsigned maxLeaf = a;
+    const bool intel = b == 0x756E6547 && d == 0x49656E69 && c == 0x6C65746E;  // "GenuineIntel"
     if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
     f.ssse3 = (c & bit_SSSE3) != 0;
     f.sse41 = (c & bit_SSE4_1) != 0;
@@ -38,6 +39,7 @@ Features detect() {
         f.avx512 = zmmSaved && (b & bit_AVX512F) != 0;
         f.avx512vbmi = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
         f.avx512ifma = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512IFMA);
+        f.fastGathers = intel && zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512BW) && (d & bit_AVX512FP16);
     }
 #elif defined(__aarch64__) && defined(__linux__)
     // The instructions are readable from user space only through the kernel's report: the ID

@@ -26,6 +26,7 @@
 #define TESSALY_TARGET_SHANI __attribute__((target("sha,sse4.1,ssse3")))
 #define TESSALY_TARGET_VAES __attribute__((target("vaes,avx2,aes,sse4.1,ssse3")))
 #define TESSALY_TARGET_AVX512 __attribute__((target("avx512f,avx2")))
+#define TESSALY_TARGET_AVX512BW __attribute__((target("avx512f,avx512bw,avx2")))
 #define TESSALY_TARGET_VAES512 __attribute__((target("vaes,avx512f,avx2,aes,sse4.1,ssse3")))
 #define TESSALY_TARGET_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2")))
 // With carry-less multiplication, which the scramblers' chained XOR uses for its prefix sums.
