@@ -15,11 +15,12 @@ struct Features {
     bool avx512vbmi = false;  // with AVX-512 F and BW, and only when the OS saves the ZMM state
     bool avx512ifma = false;  // with AVX-512 F, likewise
     bool sha = false;
-    // AVX-512 F and BW with gathers that outrun the scalar loads they replace: Intel's processors from the
-    // first with AVX-512 FP16 (Sapphire Rapids) on. On our Xeon (family 6, model 207) Blowfish's
-    // gathers ran 2.5 times its plain path. Earlier Intel processors with AVX-512 take the
-    // microcode mitigation of gather data sampling, which slows every gather several times;
-    // AMD's gathers have not been measured against their loads yet, so they keep the loads.
+    // AVX-512 F and BW, with gathers that outrun the scalar loads they replace: Intel's
+    // processors from the first with AVX-512 FP16 (Sapphire Rapids) on. On our Xeon (family 6,
+    // model 207) Blowfish's gathers ran 1.6 times its plain path on x86-64 (645 MB/s against
+    // 390) and 1.8 times on i686. Earlier Intel processors with AVX-512 take the microcode
+    // mitigation of gather data sampling, which slows every gather several times; AMD's
+    // gathers have not been measured against their loads yet, so both keep the loads.
     bool fastGathers = false;
     // 64-bit Arm, as the kernel reports it (getauxval(AT_HWCAP)).
     bool neon = false;     // Advanced SIMD
