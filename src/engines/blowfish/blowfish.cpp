@@ -69,7 +69,7 @@ void BlowfishEngine::setKey(std::span<const std::uint8_t> key) {
 
 void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction,
                                  const Path& path) const {
-    path.cryptBlocks(*this, blocks, blockCount, direction);
+    (direction == Direction::encipher ? path.encipher : path.decipher)(*this, blocks, blockCount);
 }
 
 void BlowfishEngine::cryptBlocks(std::uint8_t* blocks, std::size_t blockCount, Direction direction) const {

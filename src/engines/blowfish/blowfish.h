@@ -42,11 +42,11 @@ struct BlowfishEngine {
 // The ways blocks go through the rounds: "plain" (general registers, several blocks
 // interleaved) always, and "avx512-gather" (sixteen blocks a register, each S-box read by a
 // gather) where the processor's gathers are known to outrun its loads. All give the same bytes.
-using CryptFunction = void (*)(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_t blockCount,
-                               Direction direction);
+// Each transforms blockCount whole blocks in place, one function a direction.
+using CryptFunction = void (*)(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_t blockCount);
 struct Path {
     const char* name;
-    CryptFunction cryptBlocks;
+    CryptFunction encipher, decipher;
 };
 std::span<const Path> availablePaths();
 // The one the engine runs: the last.

@@ -113,19 +113,11 @@ TESSALY_TARGET_AVX512BW void transformAll(const BlowfishEngine& engine, std::uin
     _mm256_zeroupper();
 }
 
-void cryptBlocksAvx512(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_t blockCount,
-                       Direction direction) {
-    if (direction == Direction::encipher)
-        transformAll<true>(engine, blocks, blockCount);
-    else
-        transformAll<false>(engine, blocks, blockCount);
-}
-
 }  // namespace
 
 std::optional<Path> avx512GatherPath() {
     if (!cpu::features().fastGathers) return std::nullopt;
-    return Path{"avx512-gather", cryptBlocksAvx512};
+    return Path{"avx512-gather", transformAll<true>, transformAll<false>};
 }
 
 }  // namespace tessaly::blowfish

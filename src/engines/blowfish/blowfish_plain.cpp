@@ -48,16 +48,8 @@ void transformAll(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_
     for (; i < blockCount; ++i) transformLanes<Forward, 1>(engine, blocks + blockSize * i);
 }
 
-void cryptBlocksPlain(const BlowfishEngine& engine, std::uint8_t* blocks, std::size_t blockCount,
-                      Direction direction) {
-    if (direction == Direction::encipher)
-        transformAll<true>(engine, blocks, blockCount);
-    else
-        transformAll<false>(engine, blocks, blockCount);
-}
-
 }  // namespace
 
-Path plainPath() { return {"plain", cryptBlocksPlain}; }
+Path plainPath() { return {"plain", transformAll<true>, transformAll<false>}; }
 
 }  // namespace tessaly::blowfish
