@@ -5,7 +5,9 @@ namespace tessaly::pattern {
 
 // Whether the whole text matches the whole pattern; null reads as the empty text. Every
 // element but "*" consumes exactly one character, so remembering the last star is enough:
-// time is at most proportional to len(text) * len(pattern), and nothing is allocated.
+// time is at most proportional to len(text) * len(pattern), and nothing is allocated. After
+// the pattern's last star only the text's end can match what is left, so that part takes
+// one pass over the text.
 //
 // Rules hosts rely on: literals match either case of an ASCII letter; in a class the text
 // character is upper-cased and compared with the class bytes as written ([a-z] accepts
