@@ -19,11 +19,10 @@ TESSALY_TARGET_AVX512BW inline __m512i gather(const std::array<std::uint32_t, 25
 // Byte `Byte` of each word, as a word: one shuffle in place of a shift and a mask.
 template <int Byte>
 TESSALY_TARGET_AVX512BW inline __m512i byteOfEachWord(__m512i x) {
-    constexpr int none = 0x80;  // a shuffle index with its top bit set writes zero
-    const __m512i pick = _mm512_set4_epi32(none << 24 | none << 16 | none << 8 | (12 + Byte),
-                                           none << 24 | none << 16 | none << 8 | (8 + Byte),
-                                           none << 24 | none << 16 | none << 8 | (4 + Byte),
-                                           none << 24 | none << 16 | none << 8 | Byte);
+    // The other three bytes of each word from an index with its top bit set: zero.
+    constexpr int zeroAbove = static_cast<int>(0x80808000u);
+    const __m512i pick =
+        _mm512_set4_epi32(zeroAbove | (12 + Byte), zeroAbove | (8 + Byte), zeroAbove | (4 + Byte), zeroAbove | Byte);
     return _mm512_shuffle_epi8(x, pick);
 }
 
@@ -100,8 +99,8 @@ TESSALY_TARGET_AVX512BW void transformAll(const BlowfishEngine& engine, std::uin
     // written, so nothing past the last block is touched.
     for (; i < blockCount; i += groupBlocks) {
         const std::size_t words = 2 * (blockCount - i < groupBlocks ? blockCount - i : groupBlocks);
-        const __mmask16 lowMask = static_cast<__mmask16>(words >= 16 ? 0xFFFF : (1u << words) - 1);
-        const __mmask16 highMask = static_cast<__mmask16>(words <= 16 ? 0 : words >= 32 ? 0xFFFF : (1u << (words - 16)) - 1);
+        const std::uint32_t wordMask = words == 32 ? 0xFFFFFFFF : (std::uint32_t{1} << words) - 1;
+        const auto lowMask = static_cast<__mmask16>(wordMask), highMask = static_cast<__mmask16>(wordMask >> 16);
         std::uint8_t* at = blocks + blockSize * i;
         Halves h[1] = {split(_mm512_maskz_loadu_epi32(lowMask, at), _mm512_maskz_loadu_epi32(highMask, at + 64))};
         transformGroups<Forward, 1>(engine, h);
