@@ -1,11 +1,12 @@
 // Times the workloads through TessalyEn_M.dll, loaded by name. Alone it times every row and
 // prints "name<TAB>median<TAB>slowest<TAB>fastest" lines (MB/s); with --serve it reads row
-// names from its input, one per line, and answers each with such a line as soon as it is
-// measured, so the native side can time the peers of a row in the same minute.
+// names from its input, one per line, and answers each with one run of that row as
+// "name<TAB>MB/s", so the native side can have the columns of a row take turns.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "workloads.h"
@@ -41,19 +42,16 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) {
         std::printf("ready\n");
         std::fflush(stdout);
+        std::map<std::string, tessaly::bench::Timing> timings;  // sized on a row's first request
         for (char line[256]; std::fgets(line, sizeof line, stdin);) {
             std::string name(line);
             while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-            bool known = false;
+            double rate = 0;
             for (const auto& workload : workloads)
-                if (workload.name == name) {
-                    report(workload);
-                    known = true;
-                }
-            if (!known) {
-                std::printf("%s\t0\t0\t0\n", name.c_str());
-                std::fflush(stdout);
-            }
+                if (workload.name == name)
+                    rate = timings.try_emplace(name, workload.run, workload.bytes).first->second.run();
+            std::printf("%s\t%.6g\n", name.c_str(), rate);
+            std::fflush(stdout);
         }
         return 0;
     }

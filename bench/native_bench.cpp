@@ -1,6 +1,7 @@
 // The benchmark table: each row timed through both DLLs (dll_bench --serve under Wine, asked
-// row by row), on the native core and on every peer library, one row after another, so that
-// a row's figures all come from the same minute. Also writes the chart the README shows.
+// for one run at a time), on the native core and on every peer library, the columns of a row
+// taking turns, so that a row's figures all come from the same seconds. Also writes the chart
+// the README shows.
 //
 // native_bench [--dll COLUMN COMMAND]... [--chart FILE]
 //   --dll: a shell command that starts dll_bench --serve; its figures fill the column
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -33,7 +35,7 @@ namespace {
 using tessaly::bench::Rate;
 using tessaly::bench::Workload;
 
-// dll_bench --serve in a child process, asked for one row at a time.
+// dll_bench --serve in a child process, asked for one run of a row at a time.
 class DllServer {
 public:
     DllServer(std::string column, const std::string& command) : column_(std::move(column)) {
@@ -69,19 +71,17 @@ public:
     }
     const std::string& column() const { return column_; }
 
-    Rate measure(const std::string& row) {
-        if (!ready_) return {};
+    // One run of the row, in MB/s; 0 when the server is gone.
+    double run(const std::string& row) {
+        if (!ready_) return 0;
         std::fprintf(requests_, "%s\n", row.c_str());
         std::fflush(requests_);
         std::string line;
         if (!readLine(line)) {
             ready_ = false;
-            return {};
+            return 0;
         }
-        Rate rate;
-        std::istringstream fields(line.substr(line.find('\t') + 1));
-        fields >> rate.median >> rate.slowest >> rate.fastest;
-        return rate;
+        return std::strtod(line.c_str() + line.find('\t') + 1, nullptr);
     }
 
 private:
@@ -431,18 +431,33 @@ int main(int argc, char** argv) {
     std::vector<std::string> columns;
     for (const auto& dll : dlls) columns.push_back(dll->column());
 
+    // The columns of a row take turns, one run each, until each has its runs: a neighbour's
+    // burst on a shared machine then slows every column alike, not all of one column's runs.
     std::vector<Row> rows;
     for (const auto& w : workloads) {
-        Row row{&w, {}, {}, {}};
-        for (auto& dll : dlls) row.dlls.push_back(dll->measure(w.name));
-        row.native = tessaly::bench::measure(w.run, w.bytes);
-        row.peers = measurePeers(peersOf(w), w);
+        const auto rowPeers = peersOf(w);
+        const tessaly::bench::Timing native(w.run, w.bytes);
+        std::vector<tessaly::bench::Timing> peerTimings;
+        for (const auto& peer : rowPeers) peerTimings.emplace_back(peer.run, w.bytes);
+        std::vector<std::vector<double>> dllRuns(dlls.size()), peerRuns(rowPeers.size());
+        std::vector<double> nativeRuns;
+        for (int turn = 0; turn < tessaly::bench::runsPerFigure; ++turn) {
+            for (std::size_t d = 0; d < dlls.size(); ++d) dllRuns[d].push_back(dlls[d]->run(w.name));
+            nativeRuns.push_back(native.run());
+            for (std::size_t p = 0; p < rowPeers.size(); ++p) peerRuns[p].push_back(peerTimings[p].run());
+        }
+        Row row{&w, {}, tessaly::bench::rateOf(nativeRuns), {}};
+        for (auto& runs : dllRuns)
+            row.dlls.push_back(std::find(runs.begin(), runs.end(), 0.0) == runs.end() ? tessaly::bench::rateOf(runs)
+                                                                                      : Rate{});
+        for (std::size_t p = 0; p < rowPeers.size(); ++p)
+            row.peers.push_back({rowPeers[p].library, rowPeers[p].what, tessaly::bench::rateOf(peerRuns[p])});
         rows.push_back(std::move(row));
         std::fprintf(stderr, "measured %s\n", w.name.c_str());
     }
     std::printf(
         "MB/s for 1 MiB payloads, ns per call for small ones: the median of %d runs, with the\n"
-        "slowest and fastest run in brackets. Each row's figures come from the same minute.\n"
+        "slowest and fastest run in brackets. The columns of a row take turns, one run each.\n"
         "The ratio is the DLL's speed over the fastest peer's (above 1: faster). Each row's goal\n"
         "holds for both DLLs and the native core, on every processor the bench has seen.\n\n",
         tessaly::bench::runsPerFigure);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaly.h"
@@ -130,33 +131,53 @@ struct Rate {
 
 constexpr int runsPerFigure = 7;
 
+inline Rate rateOf(std::vector<double> runs) {
+    if (runs.empty()) return {};
+    std::sort(runs.begin(), runs.end());
+    return {runs[runs.size() / 2], runs.front(), runs.back()};
+}
+
+// The runs of one figure, taken one at a time, so that the columns of a row can take turns.
 // Calls go in batches that take at least 0.2 ms each, and the clock is read once per batch:
 // a short call (one block) would otherwise be timed together with the clock, which costs more
 // under Wine than natively.
-inline Rate measure(const std::function<void()>& run, std::size_t bytes) {
-    using clock = std::chrono::steady_clock;
-    run();  // warm up caches and tables
-    std::size_t batch = 1;
-    for (;;) {
-        const auto start = clock::now();
-        for (std::size_t i = 0; i < batch; ++i) run();
-        if (std::chrono::duration<double>(clock::now() - start).count() >= 0.0002) break;
-        batch *= 2;
+class Timing {
+public:
+    Timing(std::function<void()> run, std::size_t bytes) : run_(std::move(run)), bytes_(bytes) {
+        run_();  // warm up caches and tables
+        for (;;) {
+            const auto start = clock::now();
+            for (std::size_t i = 0; i < batch_; ++i) run_();
+            if (std::chrono::duration<double>(clock::now() - start).count() >= 0.0002) break;
+            batch_ *= 2;
+        }
     }
-    std::vector<double> rates;
-    for (int sample = 0; sample < runsPerFigure; ++sample) {
+    // One run of at least 50 ms: MB/s.
+    double run() const {
         std::size_t calls = 0;
         const auto start = clock::now();
         std::chrono::duration<double> elapsed{};
         do {
-            for (std::size_t i = 0; i < batch; ++i) run();
-            calls += batch;
+            for (std::size_t i = 0; i < batch_; ++i) run_();
+            calls += batch_;
             elapsed = clock::now() - start;
         } while (elapsed.count() < 0.05);
-        rates.push_back(static_cast<double>(bytes) * calls / elapsed.count() / 1e6);
+        return static_cast<double>(bytes_) * calls / elapsed.count() / 1e6;
     }
-    std::sort(rates.begin(), rates.end());
-    return {rates[rates.size() / 2], rates.front(), rates.back()};
+
+private:
+    using clock = std::chrono::steady_clock;
+    std::function<void()> run_;
+    std::size_t bytes_;
+    std::size_t batch_ = 1;
+};
+
+// All runs of one figure, one after another.
+inline Rate measure(const std::function<void()>& run, std::size_t bytes) {
+    const Timing timing(run, bytes);
+    std::vector<double> runs;
+    for (int i = 0; i < runsPerFigure; ++i) runs.push_back(timing.run());
+    return rateOf(std::move(runs));
 }
 
 }  // namespace tessaly::bench
