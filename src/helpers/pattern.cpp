@@ -75,9 +75,9 @@ Tail tailOf(const char* pattern) {
 
 // The text's length, four characters a step, each read only once the one before it is known
 // not to end the text. A plain one-character loop GCC turns into a call of the C runtime's
-// strlen, and the DLL's runtime is the host's: under Wine its strlen took 45 times as long as
-// glibc's on a 100 KB text, so the same export's speed would depend on the process it is
-// loaded into. This loop is the same in every build (45 us there, on our Xeon).
+// strlen, and the DLL's runtime is the host's: under Wine that strlen took some 40 times as
+// long as glibc's on a 100 KB text, so the same export's speed would depend on the process it
+// is loaded into. This loop is the same in every build (21 us there on our Xeon, DLLs alike).
 std::size_t lengthOf(const char* text) {
     for (std::size_t n = 0;; n += 4) {
         if (text[n] == '\0') return n;
